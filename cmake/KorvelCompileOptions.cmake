@@ -1,0 +1,19 @@
+# Project-wide compile settings. Every target gets the warnings as errors; the
+# sanitizer build instruments everything, including the test programs.
+add_compile_options(-Wall -Wextra -Werror)
+
+# Floating-point results must follow the formulas as written (the band filters'
+# denormal flush depends on it), so fast-math style options are never used.
+add_compile_options(-fno-fast-math)
+
+if(KORVEL_ASSERTIONS)
+  foreach(config RELEASE RELWITHDEBINFO MINSIZEREL)
+    string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_${config} "${CMAKE_CXX_FLAGS_${config}}")
+    string(REPLACE "-DNDEBUG" "" CMAKE_C_FLAGS_${config} "${CMAKE_C_FLAGS_${config}}")
+  endforeach()
+endif()
+
+if(KORVEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
