@@ -1,0 +1,86 @@
+#pragma once
+
+#include "equaliser/AlignedBuffer.h"
+#include "equaliser/DcBlocker.h"
+#include "equaliser/EqStage.h"
+#include "equaliser/Oversampler.h"
+#include "equaliser/TransientShaper.h"
+
+#include <atomic>
+
+// The equaliser's signal path: drive and polarity at the host rate, four-times
+// oversampling, two band-filter stages per channel, the parallel saturation
+// branch, the transient stage, downsampling and the output gain.
+//
+// Parameter setters may run on any thread while a process call runs on the
+// audio thread, without a lock. The engine's gains and switches are atomic and
+// read once per block, so a change made during a block is heard from the next
+// block; band-filter coefficients are reread for every sample.
+class EqEngine {
+public:
+  // Frames per channel that one pass through the chain handles; longer blocks
+  // are processed in slices of this size.
+  static constexpr int kMaxBlockFrames = 16384;
+  static constexpr int kOversampling = 4;
+
+  // [main thread] The sample rate is the host rate in Hz.
+  explicit EqEngine(double sampleRate);
+  EqEngine(const EqEngine&) = delete;
+  EqEngine& operator=(const EqEngine&) = delete;
+
+  // [any thread] Index and value as in the plug-in's parameter table (value in
+  // the parameter's own units, normalized in 0..1); hostRate is the host rate
+  // in Hz. Unknown indices change nothing but the oversampled rate.
+  void SetParameter(int index, double value, double normalized, double hostRate);
+  // [any thread] Recomputes coefficients only; signal states are kept.
+  void SetSampleRate(double hostRate);
+  // [any thread] The whole-effect "Bypass" switch; the engine itself does not
+  // act on it, the plug-in passes the audio through instead.
+  bool IsBypassed() const { return bypassed.load(std::memory_order_relaxed); }
+
+  // [audio thread] In place is allowed (an output may be its input). Channel 0
+  // of inputs to channel 0 of outputs; count <= 0 does nothing.
+  void ProcessMono(const double* const* inputs, double* const* outputs, int count);
+  // [audio thread] Channels 0 and 1 to channels 0 and 1.
+  void ProcessStereo(const double* const* inputs, double* const* outputs, int count);
+
+  // Inspection of the signal objects (tests, diagnostics). Channel 0 is left,
+  // 1 is right; position 0 is a channel's first stage, 1 its second.
+  const EqStage& Stage(int channel, int position) const;
+  const Oversampler& ChannelOversampler(int channel) const;
+  const DcBlocker& ChannelDcBlocker(int channel) const;
+  const TransientShaper& Shaper() const { return transientShaper; }
+  double OversampledRate() const { return oversampledRate.load(std::memory_order_relaxed); }
+
+  // Chooses the instruction set of the processing kernels. Automatic picks
+  // AVX2 with FMA when the processor has them; Baseline forces the plain
+  // x86-64 path (tests compare both).
+  enum class Kernel { Automatic, Baseline };
+  void SelectKernel(Kernel kernel);
+
+private:
+  struct BlockSettings;
+  BlockSettings ReadSettings() const;
+  void ProcessMonoSlice(const double* input, double* output, int count,
+                        const BlockSettings& settings);
+  void ProcessStereoSlice(const double* const* inputs, double* const* outputs, int count,
+                          const BlockSettings& settings);
+
+  Oversampler oversamplerL, oversamplerR;
+  DcBlocker dcBlockerL, dcBlockerR;
+  TransientShaper transientShaper;
+  EqStage stageL1, stageR1, stageL2, stageR2;
+  AlignedBuffer workL, workR;
+
+  std::atomic<bool> phaseInverted{false};
+  std::atomic<bool> bypassed{false};
+  std::atomic<double> driveGain{0.0};
+  std::atomic<double> mix{0.5};
+  std::atomic<double> outputGain{0.5};
+  std::atomic<double> softTran{0.0};
+  std::atomic<double> oversampledRate;
+  bool useAvx2 = false;
+
+  static constexpr double kFastShape = 0.25;
+  static constexpr double kSlowShape = 0.75;
+};
