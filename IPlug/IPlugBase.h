@@ -1,0 +1,334 @@
+#pragma once
+
+#include "IPlug/IPlugParameter.h"
+#include "IPlug/StateChunk.h"
+#include "graphics/IGraphics.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A four-character code as a 32-bit value, first character in the most significant byte:
+// FourCharCode("Korv") == 0x4B6F7276.
+constexpr std::uint32_t FourCharCode(const char (&code)[5]) {
+  return (static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(code[3]));
+}
+
+// Code of the host binding that built a plug-in object.
+enum PluginFormat : std::int32_t { kPluginFormatAAX = 3 };
+
+// The recognised host application, as HostTypeFromName finds it.
+enum HostType : std::int32_t {
+  kHostNotIdentified = -1,
+  kHostUnknown = 0,
+  kHostReaper = 1,
+  kHostProTools = 2,
+  kHostCubase = 3,
+  kHostNuendo = 4,
+  kHostCakewalk = 5,
+  kHostFruity = 7,
+  kHostSamplitude = 8,
+  kHostLive = 9,
+  kHostMelodyne = 12,
+  kHostVstManLib = 13,
+  kHostAULab = 14,
+  kHostForte = 15,
+  kHostChainer = 16,
+  kHostAudition = 17,
+  kHostOrion = 18,
+  kHostSawStudio = 20,
+  kHostLogic = 21,
+  kHostGarageBand = 22,
+  kHostDigitalPerformer = 23,
+  kHostStandalone = 24,
+  kHostAudioMulch = 25,
+  kHostPreSonus = 26,
+  kHostVst3TestHost = 27,
+  kHostArdour = 28,
+};
+
+// Snapshot of the host transport, filled by GetTimeInfo.
+struct TimeInfo {
+  double tempo = 0.0;          // beats per minute
+  double samplePosition = 0.0; // samples since the start of the host's timeline
+  double beatPosition = 0.0;   // quarter notes
+  double loopStart = 0.0;      // quarter notes
+  double loopEnd = 0.0;        // quarter notes
+  std::int32_t numerator = 0;
+  std::int32_t denominator = 0;
+  bool playing = false;
+  bool looping = false;
+};
+
+// One input channel. `slot` is this channel's entry in the plug-in's input pointer array and
+// always points at `scratch`; `scratch` holds the block's audio when the channel is bound to a
+// host buffer, zeros when it is not connected.
+struct InputChannel {
+  bool connected = false;
+  double** slot = nullptr;
+  const float* hostBuffer = nullptr; // the host buffer bound for the current block, or null
+  std::vector<double> scratch;       // blockSize frames
+};
+
+// One output channel; `slot` always points at `scratch`, which the processing writes and which
+// is narrowed into `hostBuffer` when the channel is connected and bound.
+struct OutputChannel {
+  bool connected = false;
+  double** slot = nullptr;
+  float* hostBuffer = nullptr; // the host buffer bound for the current block, or null
+  std::vector<double> scratch; // blockSize frames
+};
+
+// One preset slot: a name and the state stored in it.
+struct PresetSlot {
+  static constexpr std::size_t kMaxNameLength = 255;
+  bool initialised = false;
+  std::string name = "Default";
+  StateChunk chunk;
+};
+
+// Delays each input channel by `delay` samples into the output channel of the same index; the
+// whole-effect bypass uses it so that bypassed audio keeps the timing of processed audio.
+// Sized once (SetDelay), allocation-free while processing. Audio thread.
+class BypassDelayLine {
+public:
+  BypassDelayLine(int inputCount, int outputCount);
+
+  // Sets the delay in samples (negative counts as 0), sizes the buffer to delay x inputCount
+  // values, clears it and rewinds the write position.
+  void SetDelay(int samples);
+  // For every channel below both channel counts and `channels`: outputs[c] = inputs[c] delayed by
+  // `delay` samples. `inputs` and `outputs` may hold the same pointers.
+  void Process(double* const* inputs, double* const* outputs, int channels, int frames);
+
+  std::uint32_t Delay() const { return delay; }
+  std::uint32_t InputCount() const { return inputCount; }
+  std::uint32_t OutputCount() const { return outputCount; }
+
+private:
+  std::vector<double> buffer; // one run of `delay` values per input channel
+  std::uint32_t writePos = 0;
+  std::uint32_t inputCount = 0;
+  std::uint32_t outputCount = 0;
+  std::uint32_t delay = 0;
+};
+
+// The host-neutral core of a plug-in: the parameter table, the channels and the buffers audio
+// passes through, sample rate, block size and latency, the preset slots and the attached editor.
+// A host binding derives from it and supplies the operations that talk to the host; the plug-in
+// class overrides processing and state.
+//
+// Threads: the user-interface thread (editor), the audio thread (the per-block path: connect,
+// bind, RunProcessing, PassThrough) and host threads that set parameters and state. The audio
+// thread never takes the lock; parameter values are atomic. Channel buffers, block size, latency
+// and the bypass delay line are set up before processing starts and afterwards touched only by
+// the audio thread.
+//
+// Blocks longer than the block size are processed in slices of at most BlockSize() frames:
+// BindInputBuffers keeps the host input pointers and converts the first slice; RunProcessing and
+// PassThrough convert each further slice from those pointers, call ProcessDouble (or the
+// pass-through) once per slice and write each slice to the host outputs. The scratch buffers are
+// never written past their end, and ProcessDouble never sees more than BlockSize() frames.
+class IPlugBase {
+public:
+  static constexpr std::size_t kMaxNameLength = 127;
+
+  // channelConfig: pairs "in-out" separated by spaces ("1-1 2-2"); the largest input and output
+  // counts seen give the channel counts. A pair that does not parse counts as 0-0.
+  IPlugBase(int parameterCount, const char* channelConfig, int presetCount, const char* effectName,
+            const char* productName, const char* makerName, std::uint32_t version,
+            std::uint32_t uniqueId, std::uint32_t makerId, int latency, int pluginFormat);
+  IPlugBase(const IPlugBase&) = delete;
+  IPlugBase& operator=(const IPlugBase&) = delete;
+  // Deletes the attached editor first, then everything else.
+  virtual ~IPlugBase();
+
+  // Prepares processing for the current sample rate. Host thread, before processing starts.
+  virtual void Reset() {}
+  // Parameter `index` has a new value. UI, host or state-loading thread, while audio may run.
+  virtual void ParameterChanged(int index) { (void)index; }
+  // Processes `frames` (at most BlockSize()) frames. Base form: copies input i to output i
+  // for every i below both channel counts and zero-fills the other outputs. Audio thread.
+  virtual void ProcessDouble(double** inputs, double** outputs, int frames);
+  // Appends the state to `chunk`; base form is SaveParameters. Host or UI thread.
+  virtual bool SaveState(StateChunk& chunk);
+  // Reads the state at `pos`; returns the end of what was read or -1 (callers treat <= 0 as
+  // failure). Base form is LoadParameters. Host thread.
+  virtual int LoadState(const StateChunk& chunk, int pos);
+  // Compares the parameter block stored at double index `pos` of `data` (`size` bytes) with the
+  // current values at single precision (every difference below 0.00001). A block that does not
+  // fit in `size` bytes, or a negative pos, does not match. Host thread; takes no lock.
+  virtual bool StateMatches(const std::uint8_t* data, int size, int pos) const;
+  // Rescales the attached editor's controls. UI thread.
+  virtual void RescaleControls();
+  // A control changed parameter `index`. Base form: sets the value, sends it to the host and
+  // calls ParameterChanged. UI thread.
+  virtual void SetParameterFromUi(int index, double normalized);
+  // UI thread.
+  virtual void BeginParameterGesture(int index) = 0;
+  // UI thread.
+  virtual void SendParameterToHost(int index, double normalized) = 0;
+  // UI thread.
+  virtual void EndParameterGesture(int index) = 0;
+  // The current preset changed. UI or host thread.
+  virtual void AnnouncePresetChange() = 0;
+  // Transport queries: report what the host gave with the last block. Audio thread.
+  virtual int SamplePosition() = 0;
+  virtual double Tempo() = 0;
+  virtual void TimeSignature(int& numerator, int& denominator) = 0;
+  virtual void GetTimeInfo(TimeInfo& info) = 0;
+  // Any thread.
+  virtual HostType GetHostType() const { return hostType; }
+  // Any thread.
+  virtual int GetPluginFormat() const { return pluginFormat; }
+  // The editor's size changed. UI thread.
+  virtual void ReportEditorSize(int width, int height) = 0;
+  // Attaches (and takes ownership of) the editor's graphics object and pushes every parameter's
+  // normalized value into it; ignored when an editor is attached already or graphics is null.
+  // UI thread (during construction).
+  virtual void AttachEditor(IGraphics* graphics);
+  // UI or host thread.
+  virtual void PresetsChanged() {}
+  // A preset was applied by the presets manager. UI thread.
+  virtual void PresetApplied() {}
+  // Sizes every channel's scratch array to `frames` zeros (negative counts as 0). Before
+  // processing starts.
+  virtual void SetMaxBlockSize(int frames);
+  // Stores the latency (negative counts as 0) and resizes and clears the bypass delay line.
+  // Before processing starts.
+  virtual void SetLatencySamples(int samples);
+  // Pushes every parameter's plain value into the attached editor. Host or UI thread.
+  virtual void RefreshParameterControls();
+
+  // The record at `index`, or null when out of range. Any thread.
+  IPlugParameter* GetParameter(int index);
+  const IPlugParameter* GetParameter(int index) const;
+  int ParameterCount() const { return static_cast<int>(parameters.size()); }
+
+  // Before processing starts.
+  void SetSamplingRate(double rate) { sampleRate = rate; }
+  double SamplingRate() const { return sampleRate; }
+  int BlockSize() const { return blockSize; }
+  int LatencySamples() const { return latency; }
+
+  // Construction thread.
+  void IdentifyHost(const char* hostName, int version);
+  // The first entry of the host table found anywhere in the lower-cased name (its first 255
+  // bytes); kHostUnknown when none is found.
+  static HostType HostTypeFromName(const char* name);
+  int HostVersion() const { return hostVersion; }
+
+  // `version` as packed (0xMMMMmmpp), or major * 10000 + minor * 100 + patch when decimal.
+  int VersionNumber(bool decimal) const;
+  std::uint32_t UniqueId() const { return uniqueId; }
+  std::uint32_t MakerId() const { return makerId; }
+  const char* EffectName() const { return effectName; }
+  const char* ProductName() const { return productName; }
+  const char* MakerName() const { return makerName; }
+
+  int InputCount() const { return static_cast<int>(inputs.size()); }
+  int OutputCount() const { return static_cast<int>(outputs.size()); }
+  // False for an index out of range. Any thread.
+  bool InputConnected(int index) const;
+  bool OutputConnected(int index) const;
+
+  // The per-block path; audio thread, allocation-free. Indexes outside the channel lists are
+  // skipped.
+  //
+  // Marks channels first .. first + count - 1 (dis)connected. A disconnected input reads zeros.
+  void ConnectInputs(int first, int count, bool connected);
+  void ConnectOutputs(int first, int count, bool connected);
+  // Each connected channel in the range takes the next host buffer (disconnected ones take none)
+  // and the first min(frames, BlockSize()) frames are widened into its scratch. A null host
+  // array or entry leaves the channel without a buffer; it then reads zeros.
+  void BindInputBuffers(int first, int count, const float* const* hostBuffers, int frames);
+  void BindOutputBuffers(int first, int count, float* const* hostBuffers);
+  // Runs ProcessDouble over `frames` frames in slices of at most BlockSize() and narrows every
+  // connected, bound output into its host buffer. Without scratch buffers (block size 0) the
+  // host outputs are filled with zeros.
+  void RunProcessing(int frames);
+  // The double-precision pass-through over the scratch buffers: the inputs delayed by the
+  // latency when there is a bypass delay line and a latency, otherwise copied; outputs without
+  // an input are zero-filled. At most BlockSize() frames are touched.
+  void PassThroughBuffers(int frames);
+  // PassThroughBuffers over `frames` frames in slices, narrowed into the host outputs.
+  void PassThrough(int frames);
+
+  // Loads slot `index` (or, if it was never used, stores the current state in it under the name
+  // "User preset") and makes it current; false for an index out of range, for the current slot
+  // when it is initialised, and when the slot's state does not load. Host or UI thread.
+  bool RecallPreset(int index);
+  // The name is cut to 255 bytes; an index out of range is ignored.
+  void RenamePreset(int index, std::string_view name);
+  int PresetCount() const { return static_cast<int>(presets.size()); }
+  int CurrentPreset() const { return currentPreset; }
+  // Null for an index out of range.
+  const PresetSlot* GetPresetSlot(int index) const;
+
+  void SetPresetNote1(std::string_view note) { presetNote1 = note; }
+  void SetPresetNote2(std::string_view note) { presetNote2 = note; }
+  const std::string& PresetNote1() const { return presetNote1; }
+  const std::string& PresetNote2() const { return presetNote2; }
+
+  // Appends one double per parameter (its plain value) in index order; true unless the chunk
+  // is empty afterwards. Takes no lock. Host or UI thread.
+  bool SaveParameters(StateChunk& chunk) const;
+  // Under the lock: reads one double per parameter from `pos` and stores it with SetValue; the
+  // first missing value sets that parameter to 0.0 (clamped) and ends the reading, later
+  // parameters keep their values. Then ParameterChanged runs for every parameter, also when the
+  // load failed. Returns the position after the block, or -1. Host thread.
+  int LoadParameters(const StateChunk& chunk, int pos);
+
+  // The attached editor, or null.
+  IGraphics* GetEditor() const { return editor.get(); }
+  // The plug-in's recursive lock (state loading, the binding's UI parameter writes).
+  std::recursive_mutex& GetLock() const { return lock; }
+  const BypassDelayLine* GetBypassDelay() const { return bypassDelay.get(); }
+
+protected:
+  // Creates the bypass delay line for the channel counts, sized for the current latency; does
+  // nothing without inputs or when it exists already. Called by the host binding's constructor.
+  void CreateBypassDelay();
+
+private:
+  void ParseChannelConfig(const char* channelConfig);
+  // Loads the input frames [offset, offset + frames) of the bound host buffers into scratch;
+  // channels without a host buffer read zeros.
+  void LoadInputSlice(int offset, int frames);
+  void StoreOutputSlice(int offset, int frames);
+  // Calls ProcessDouble (or the pass-through) slice by slice over `frames` frames.
+  void ProcessInSlices(int frames, bool passThrough);
+
+  mutable std::recursive_mutex lock;
+  std::int32_t hostVersion = 0;
+  std::uint32_t uniqueId;
+  std::uint32_t makerId;
+  std::uint32_t version;
+  char effectName[kMaxNameLength + 1] = {};
+  char productName[kMaxNameLength + 1] = {};
+  char makerName[kMaxNameLength + 1] = {};
+  std::int32_t pluginFormat;
+  HostType hostType = kHostNotIdentified;
+  std::unique_ptr<IGraphics> editor;
+  std::vector<std::unique_ptr<IPlugParameter>> parameters;
+  std::vector<PresetSlot> presets;
+  std::vector<double*> inputBuffers;
+  std::vector<double*> outputBuffers;
+  std::vector<InputChannel> inputs;
+  std::vector<OutputChannel> outputs;
+  std::string presetNote1;
+  std::string presetNote2;
+  std::int32_t currentPreset = 0;
+  double sampleRate = 44100.0;
+  std::int32_t blockSize = 0;
+  std::int32_t latency;
+  int boundInputFrames = 0; // frames the bound host input buffers hold
+  std::unique_ptr<BypassDelayLine> bypassDelay;
+};
