@@ -1,0 +1,206 @@
+#pragma once
+
+#include <atomic>
+
+// The four band filters of an equaliser stage: first-order low and high
+// shelves, a second-order peak and a second-order high-pass.
+//
+// Coefficients, gains and bypass flags are atomic: a setter thread stores them
+// while the audio thread reloads them for every sample, so a change takes
+// effect at the next sample and one sample may mix old and new values. The
+// frequency fields are plain and belong to the setter thread.
+
+// Added to and then subtracted from every recursive value: magnitudes far
+// below it come out as exactly zero, so no denormal number enters a state.
+// Evaluated in that order; the build never allows reassociation (no fast-math).
+inline constexpr double kDenormalFlush = 1e-18;
+
+template <typename T>
+inline T FlushDenormal(T r) {
+  return (r + kDenormalFlush) - kDenormalFlush;
+}
+
+template <typename T>
+struct FirstOrderState {
+  T x1{};
+  T y1{};
+};
+
+template <typename T>
+struct SecondOrderState {
+  T x1{};
+  T x2{};
+  T y1{};
+  T y2{};
+};
+
+// Design fields shared by every band filter.
+class BandFilter {
+public:
+  BandFilter(const BandFilter&) = delete;
+  BandFilter& operator=(const BandFilter&) = delete;
+
+  // Clamped to [minFrequency, maxFrequency].
+  void SetFrequency(double hz);
+  // Clamped to [-20, 20] dB.
+  void SetGainDb(double db);
+  // Lowers the frequency to the new maximum if needed, never raises it back.
+  void SetSampleRate(double rate);
+
+  double SampleRate() const { return sampleRate; }
+  double Frequency() const { return frequency; }
+  double MinFrequency() const { return minFrequency; }
+  double MaxFrequency() const { return maxFrequency; }
+  double Omega() const { return omega; }
+  double GainDb() const { return gainDb.load(std::memory_order_relaxed); }
+  double GainLinear() const { return gainLinear.load(std::memory_order_relaxed); }
+
+protected:
+  BandFilter(double sampleRate, double minFrequency);
+  ~BandFilter() = default;
+  virtual void ComputeCoefficients() = 0;
+
+private:
+  void SetRateFields(double rate);
+
+  double sampleRate;
+  double frequency = 4000.0;
+  double minFrequency;
+  double maxFrequency;
+  double omega;
+  std::atomic<double> gainDb{1.0};
+  std::atomic<double> gainLinear;
+};
+
+// x + (A - 1) r, with r a first-order low-pass of the input.
+class LowShelfFilter final : public BandFilter {
+public:
+  struct Coefficients {
+    double a1, b0, gain;
+  };
+
+  explicit LowShelfFilter(double sampleRate);
+
+  Coefficients Load() const {
+    return {a1.load(std::memory_order_relaxed), b0.load(std::memory_order_relaxed), GainLinear()};
+  }
+  template <typename T>
+  static T Tick(T x, const Coefficients& c, FirstOrderState<T>& s) {
+    const T r = FlushDenormal((x + s.x1) * c.b0 + c.a1 * s.y1);
+    s.x1 = x;
+    s.y1 = r;
+    return x + (c.gain - 1.0) * r;
+  }
+  void Process(double* buffer, int count);
+
+  FirstOrderState<double>& State() { return state; }
+  const FirstOrderState<double>& State() const { return state; }
+
+private:
+  void ComputeCoefficients() override;
+
+  std::atomic<double> a1{0.0}, b0{0.0};
+  FirstOrderState<double> state;
+};
+
+// x + (A - 1) r, with r a first-order high-pass of the input.
+class HighShelfFilter final : public BandFilter {
+public:
+  struct Coefficients {
+    double a1, b0, gain;
+  };
+
+  explicit HighShelfFilter(double sampleRate);
+
+  Coefficients Load() const {
+    return {a1.load(std::memory_order_relaxed), b0.load(std::memory_order_relaxed), GainLinear()};
+  }
+  template <typename T>
+  static T Tick(T x, const Coefficients& c, FirstOrderState<T>& s) {
+    const T r = FlushDenormal((x - s.x1) * c.b0 + c.a1 * s.y1);
+    s.x1 = x;
+    s.y1 = r;
+    return x + (c.gain - 1.0) * r;
+  }
+  void Process(double* buffer, int count);
+
+  FirstOrderState<double>& State() { return state; }
+  const FirstOrderState<double>& State() const { return state; }
+
+private:
+  void ComputeCoefficients() override;
+
+  std::atomic<double> a1{0.0}, b0{0.0};
+  FirstOrderState<double> state;
+};
+
+// The Mid band: x + (A - 1) r, with r a band-pass of quality 1.25.
+class PeakFilter final : public BandFilter {
+public:
+  static constexpr double kQuality = 1.25;
+  struct Coefficients {
+    double beta, gamma, h, gain;
+  };
+
+  explicit PeakFilter(double sampleRate);
+
+  Coefficients Load() const {
+    return {beta.load(std::memory_order_relaxed), gamma.load(std::memory_order_relaxed),
+            h.load(std::memory_order_relaxed), GainLinear()};
+  }
+  template <typename T>
+  static T Tick(T x, const Coefficients& c, SecondOrderState<T>& s) {
+    const T r = FlushDenormal(2.0 * ((x - s.x2) * c.h + c.gamma * s.y1 - c.beta * s.y2));
+    s.x2 = s.x1;
+    s.x1 = x;
+    s.y2 = s.y1;
+    s.y1 = r;
+    return x + (c.gain - 1.0) * r;
+  }
+  void Process(double* buffer, int count);
+
+  SecondOrderState<double>& State() { return state; }
+  const SecondOrderState<double>& State() const { return state; }
+
+private:
+  void ComputeCoefficients() override;
+
+  std::atomic<double> beta{0.0}, gamma{0.0}, h{0.0};
+  SecondOrderState<double> state;
+};
+
+// Second-order high-pass with damping 1.375 (Q about 0.727); no gain of its own.
+class HighPassFilter final : public BandFilter {
+public:
+  static constexpr double kDamping = 1.375;
+  struct Coefficients {
+    double beta, gamma, a;
+  };
+
+  explicit HighPassFilter(double sampleRate);
+
+  Coefficients Load() const {
+    return {beta.load(std::memory_order_relaxed), gamma.load(std::memory_order_relaxed),
+            a.load(std::memory_order_relaxed)};
+  }
+  template <typename T>
+  static T Tick(T x, const Coefficients& c, SecondOrderState<T>& s) {
+    const T r =
+        FlushDenormal(2.0 * ((x - 2.0 * s.x1 + s.x2) * c.a + c.gamma * s.y1 - c.beta * s.y2));
+    s.x2 = s.x1;
+    s.x1 = x;
+    s.y2 = s.y1;
+    s.y1 = r;
+    return r;
+  }
+  void Process(double* buffer, int count);
+
+  SecondOrderState<double>& State() { return state; }
+  const SecondOrderState<double>& State() const { return state; }
+
+private:
+  void ComputeCoefficients() override;
+
+  std::atomic<double> beta{0.0}, gamma{0.0}, a{0.0};
+  SecondOrderState<double> state;
+};

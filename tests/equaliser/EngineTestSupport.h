@@ -1,0 +1,84 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// The plug-in's parameter ranges and defaults, so tests can hand the engine
+// plain and normalized values the way the plug-in does.
+struct ParameterRange {
+  double min, max, defaultValue;
+};
+
+inline constexpr std::array<ParameterRange, 16> kParameterRanges = {{
+    {-12, 12, 0},
+    {10, 300, 155},
+    {-12, 12, 0},
+    {0.3, 8, 4.1},
+    {-12, 12, 0},
+    {6, 16, 11},
+    {-12, 12, 0},
+    {5, 1000, 5},
+    {0, 1, 0},
+    {0, 1, 0},
+    {0, 1, 0},
+    {0, 1, 0},
+    {0, 1, 0},
+    {0, 1, 0},
+    {-12, 12, 0},
+    {0, 1, 0},
+}};
+
+inline double Normalize(int index, double value) {
+  const ParameterRange& r = kParameterRanges[index];
+  return (value - r.min) / (r.max - r.min);
+}
+
+template <typename Engine>
+void Set(Engine& engine, int index, double value, double hostRate) {
+  engine.SetParameter(index, value, Normalize(index, value), hostRate);
+}
+
+template <typename Engine>
+void SetDefaults(Engine& engine, double hostRate) {
+  for (int i = 0; i < 16; ++i)
+    Set(engine, i, kParameterRanges[i].defaultValue, hostRate);
+}
+
+// Seeded white noise in [-amplitude, amplitude].
+inline std::vector<double> Noise(int count, uint32_t seed, double amplitude) {
+  std::vector<double> v(count);
+  for (double& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = amplitude * ((static_cast<double>(seed >> 8) / 8388608.0) - 1.0);
+  }
+  return v;
+}
+
+inline std::vector<double> Sine(int count, double hz, double rate, double amplitude,
+                                double phase = 0.0) {
+  std::vector<double> v(count);
+  for (int i = 0; i < count; ++i)
+    v[i] = amplitude * std::sin(2.0 * M_PI * hz * i / rate + phase);
+  return v;
+}
+
+inline double PeakOf(const std::vector<double>& v, int from, int to) {
+  double peak = 0.0;
+  for (int i = from; i < to; ++i)
+    peak = std::max(peak, std::fabs(v[i]));
+  return peak;
+}
+
+// Amplitude of the component at hz, fitted over [from, to), which should span
+// whole cycles; sampling phase does not bias it the way a peak would.
+inline double Amplitude(const std::vector<double>& v, int from, int to, double hz, double rate) {
+  double a = 0.0, b = 0.0;
+  for (int i = from; i < to; ++i) {
+    a += v[i] * std::sin(2.0 * M_PI * hz * i / rate);
+    b += v[i] * std::cos(2.0 * M_PI * hz * i / rate);
+  }
+  return 2.0 * std::sqrt(a * a + b * b) / (to - from);
+}

@@ -1,0 +1,401 @@
+#include "equaliser/EqEngine.h"
+
+#include "EngineTestSupport.h"
+#include "ReferenceEngine.h"
+
+#include <AllocationCounter.h>
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+std::unique_ptr<EqEngine> DefaultEngine(double rate = kRate) {
+  auto engine = std::make_unique<EqEngine>(rate);
+  SetDefaults(*engine, rate);
+  return engine;
+}
+
+std::vector<double> Mono(EqEngine& engine, const std::vector<double>& in) {
+  std::vector<double> out(in.size());
+  const double* ins[] = {in.data()};
+  double* outs[] = {out.data()};
+  engine.ProcessMono(ins, outs, static_cast<int>(in.size()));
+  return out;
+}
+
+void Stereo(EqEngine& engine, const std::vector<double>& l, const std::vector<double>& r,
+            std::vector<double>& outL, std::vector<double>& outR) {
+  outL.assign(l.size(), 0.0);
+  outR.assign(r.size(), 0.0);
+  const double* ins[] = {l.data(), r.data()};
+  double* outs[] = {outL.data(), outR.data()};
+  engine.ProcessStereo(ins, outs, static_cast<int>(l.size()));
+}
+
+double Db(double ratio) {
+  return 20.0 * std::log10(ratio);
+}
+
+// Drive -12 dB with Output +12 dB: unity overall and mix 0, so the chain is linear.
+void MakeLinear(EqEngine& engine) {
+  Set(engine, 0, -12.0, kRate);
+  Set(engine, 14, 12.0, kRate);
+}
+
+struct BandCase {
+  const char* name;
+  int gainIndex;
+  double gainDb;
+  double toneHz; // 0 for DC
+};
+
+TEST(EqEngine, TwoStagesGiveTheFullBandGain) {
+  const BandCase cases[] = {
+      {"low shelf boost at DC", 2, 12.0, 0.0},
+      {"low shelf cut at DC", 2, -12.0, 0.0},
+      {"peak boost at centre", 4, 12.0, 4100.0},
+      {"peak cut at centre", 4, -12.0, 4100.0},
+  };
+  for (const BandCase& c : cases) {
+    auto engine = DefaultEngine();
+    MakeLinear(*engine);
+    Set(*engine, 13, 1.0, kRate); // the high-pass would remove DC
+    Set(*engine, c.gainIndex, c.gainDb, kRate);
+    const int n = 96000;
+    const auto in = c.toneHz > 0 ? Sine(n, c.toneHz, kRate, 0.1) : std::vector<double>(n, 0.1);
+    const auto out = Mono(*engine, in);
+    // 0.05 dB covers the oversampler's passband ripple.
+    const double level = c.toneHz > 0 ? Amplitude(out, n / 2, n, c.toneHz, kRate) : out.back();
+    EXPECT_NEAR(Db(level / 0.1), c.gainDb, 0.05) << c.name;
+  }
+}
+
+TEST(EqEngine, SmallSignalGainFollowsDriveAndSaturationMix) {
+  struct Case {
+    double drive, output, mix;
+  } cases[] = {{-12, 12, 0.0}, {0, 0, 0.0375}, {12, -12, 0.075}};
+  for (const Case& c : cases) {
+    auto engine = DefaultEngine();
+    Set(*engine, 0, c.drive, kRate);
+    Set(*engine, 14, c.output, kRate);
+    const int n = 48000;
+    const auto out = Mono(*engine, Sine(n, 1000.0, kRate, 1e-4));
+    // Around zero the branch has slope 3 / 1.9 and the DC blocker passes 1 kHz.
+    const double expected = (1.0 - c.mix) + c.mix * 3.0 / 1.9;
+    EXPECT_NEAR(Amplitude(out, n / 2, n, 1000.0, kRate) / 1e-4, expected, 2e-4)
+        << "drive " << c.drive;
+  }
+}
+
+TEST(EqEngine, ConstructionValuesAreSilentUntilDriveIsSet) {
+  EqEngine engine(kRate);
+  const auto out = Mono(engine, Sine(1024, 440.0, kRate, 0.5));
+  EXPECT_EQ(PeakOf(out, 0, 1024), 0.0);
+}
+
+TEST(EqEngine, SwitchesAndRates) {
+  auto engine = DefaultEngine();
+  EXPECT_FALSE(engine->IsBypassed());
+  Set(*engine, 9, 1.0, kRate);
+  EXPECT_TRUE(engine->IsBypassed());
+  Set(*engine, 9, 0.0, 96000.0);
+  EXPECT_FALSE(engine->IsBypassed());
+  EXPECT_EQ(engine->OversampledRate(), 384000.0);
+
+  // A high shelf at 16 kHz clamps at a host rate of 8 kHz (32 kHz inside) and
+  // stays clamped when the rate goes back up.
+  Set(*engine, 5, 16.0, kRate);
+  engine->SetSampleRate(8000.0);
+  EXPECT_EQ(engine->OversampledRate(), 32000.0);
+  for (int ch : {0, 1})
+    for (int pos : {0, 1}) {
+      EXPECT_EQ(engine->Stage(ch, pos).HighShelf().Frequency(), 15999.0);
+      EXPECT_EQ(engine->Stage(ch, pos).SampleRate(), 32000.0);
+    }
+  engine->SetSampleRate(kRate);
+  EXPECT_EQ(engine->Stage(1, 1).HighShelf().Frequency(), 15999.0);
+  EXPECT_NEAR(engine->ChannelDcBlocker(1).Coef(), 1.0 - 2.0 * M_PI * 15.0 / 192000.0, 1e-15);
+  EXPECT_NEAR(engine->Shaper().LoadSettings().mediumCoef, std::exp(-30.0 / 192000.0), 1e-15);
+}
+
+TEST(EqEngine, PhaseInvertsTheOutput) {
+  const auto in = Noise(8192, 7, 0.5);
+  auto plain = DefaultEngine();
+  auto inverted = DefaultEngine();
+  for (EqEngine* e : {plain.get(), inverted.get()}) {
+    MakeLinear(*e);
+    Set(*e, 4, 6.0, kRate);
+  }
+  Set(*inverted, 8, 1.0, kRate);
+  const auto a = Mono(*plain, in);
+  const auto b = Mono(*inverted, in);
+  for (size_t i = 0; i < in.size(); ++i)
+    ASSERT_NEAR(a[i], -b[i], 1e-15) << i;
+  EXPECT_GT(PeakOf(a, 0, 8192), 0.1);
+}
+
+// Every state of one channel's objects, to check what a call touches.
+std::vector<double> ChannelState(const EqEngine& e, int ch) {
+  std::vector<double> s;
+  for (int pos : {0, 1}) {
+    const auto st = e.Stage(ch, pos).SignalState();
+    s.insert(s.end(), st.begin(), st.end());
+  }
+  const Oversampler& os = e.ChannelOversampler(ch);
+  for (const HalfBandFilter* f : {&os.Up1(), &os.Up2(), &os.Down1(), &os.Down2()}) {
+    s.insert(s.end(), f->XState(), f->XState() + 8);
+    s.insert(s.end(), f->YState(), f->YState() + 8);
+  }
+  s.push_back(e.ChannelDcBlocker(ch).X1());
+  s.push_back(e.ChannelDcBlocker(ch).Y1());
+  return s;
+}
+
+std::vector<double> ShaperState(const EqEngine& e) {
+  const auto& st = e.Shaper().State();
+  return {st.medium, st.fast, st.slow, st.gain};
+}
+
+TEST(EqEngine, MonoLeavesTheRightChannelUntouched) {
+  auto engine = DefaultEngine();
+  Set(*engine, 15, 1.0, kRate);
+  std::vector<double> l, r;
+  Stereo(*engine, Noise(512, 1, 0.5), Noise(512, 2, 0.5), l, r);
+  const auto right = ChannelState(*engine, 1);
+  const auto left = ChannelState(*engine, 0);
+  Mono(*engine, Noise(2048, 3, 0.5));
+  EXPECT_EQ(ChannelState(*engine, 1), right);
+  EXPECT_NE(ChannelState(*engine, 0), left);
+}
+
+TEST(EqEngine, ZeroFramesDoesNothing) {
+  auto engine = DefaultEngine();
+  Set(*engine, 15, 1.0, kRate);
+  std::vector<double> l, r;
+  Stereo(*engine, Noise(512, 1, 0.5), Noise(512, 2, 0.5), l, r);
+  const auto left = ChannelState(*engine, 0), right = ChannelState(*engine, 1);
+  const auto shaper = ShaperState(*engine);
+  std::vector<double> in(4, 0.25), outL(4, 9.0), outR(4, 9.0);
+  const double* ins[] = {in.data(), in.data()};
+  double* outs[] = {outL.data(), outR.data()};
+  engine->ProcessStereo(ins, outs, 0);
+  engine->ProcessMono(ins, outs, 0);
+  engine->ProcessStereo(ins, outs, -5);
+  EXPECT_EQ(outL, std::vector<double>(4, 9.0));
+  EXPECT_EQ(outR, std::vector<double>(4, 9.0));
+  EXPECT_EQ(ChannelState(*engine, 0), left);
+  EXPECT_EQ(ChannelState(*engine, 1), right);
+  EXPECT_EQ(ShaperState(*engine), shaper);
+}
+
+TEST(EqEngine, IdenticalStereoChannelsGiveIdenticalOutputs) {
+  auto engine = DefaultEngine();
+  for (int index : {2, 4, 6})
+    Set(*engine, index, 7.5, kRate);
+  Set(*engine, 0, 9.0, kRate);
+  Set(*engine, 15, 1.0, kRate);
+  const auto in = Noise(20000, 11, 0.9);
+  std::vector<double> l, r;
+  Stereo(*engine, in, in, l, r);
+  EXPECT_EQ(l, r);
+}
+
+TEST(EqEngine, SilenceKeepsEveryStateAtExactlyZero) {
+  auto engine = DefaultEngine();
+  for (int index : {2, 4, 6})
+    Set(*engine, index, 12.0, kRate);
+  Set(*engine, 0, 12.0, kRate);
+  Set(*engine, 15, 1.0, kRate);
+  const std::vector<double> silence(30000, 0.0);
+  std::vector<double> l, r;
+  Stereo(*engine, silence, silence, l, r);
+  EXPECT_EQ(l, silence);
+  EXPECT_EQ(r, silence);
+  for (int ch : {0, 1})
+    for (double s : ChannelState(*engine, ch))
+      ASSERT_EQ(s, 0.0);
+  for (double s : ShaperState(*engine))
+    EXPECT_EQ(s, 0.0);
+}
+
+TEST(EqEngine, NonFiniteInputIsSilencedAndTheChainRecovers) {
+  const double inf = std::numeric_limits<double>::infinity();
+  auto in = Noise(4096, 5, 0.5);
+  auto clean = in;
+  for (int i : {10, 11, 500, 3000})
+    clean[i] = 0.0;
+  in[10] = std::nan("");
+  in[11] = inf;
+  in[500] = -inf;
+  in[3000] = std::nan("");
+  auto poisoned = DefaultEngine();
+  auto reference = DefaultEngine();
+  Set(*poisoned, 15, 0.5, kRate);
+  Set(*reference, 15, 0.5, kRate);
+  std::vector<double> l, r, cl, cr;
+  Stereo(*poisoned, in, in, l, r);
+  Stereo(*reference, clean, clean, cl, cr);
+  EXPECT_EQ(l, cl);
+  EXPECT_EQ(r, cr);
+  EXPECT_TRUE(std::all_of(l.begin(), l.end(), [](double x) { return std::isfinite(x); }));
+}
+
+TEST(EqEngine, LongBlocksAreProcessedInSlicesWithoutOverrun) {
+  const int n = 40000, guard = 64;
+  const auto inL = Noise(n, 21, 0.5), inR = Noise(n, 22, 0.5);
+  auto whole = DefaultEngine();
+  auto pieces = DefaultEngine();
+  std::vector<double> outL(n + guard, 7.0), outR(n + guard, 7.0);
+  const double* ins[] = {inL.data(), inR.data()};
+  double* outs[] = {outL.data(), outR.data()};
+  whole->ProcessStereo(ins, outs, n);
+  for (int i = n; i < n + guard; ++i) {
+    ASSERT_EQ(outL[i], 7.0);
+    ASSERT_EQ(outR[i], 7.0);
+  }
+
+  std::vector<double> pl(n), pr(n);
+  for (int start = 0; start < n; start += 1000) {
+    const double* pin[] = {inL.data() + start, inR.data() + start};
+    double* pout[] = {pl.data() + start, pr.data() + start};
+    pieces->ProcessStereo(pin, pout, std::min(1000, n - start));
+  }
+  EXPECT_TRUE(std::equal(pl.begin(), pl.end(), outL.begin()));
+  EXPECT_TRUE(std::equal(pr.begin(), pr.end(), outR.begin()));
+}
+
+TEST(EqEngine, ProcessingInPlaceMatchesSeparateBuffers) {
+  auto a = DefaultEngine();
+  auto b = DefaultEngine();
+  const auto in = Noise(3000, 9, 0.7);
+  std::vector<double> l, r;
+  Stereo(*a, in, in, l, r);
+  std::vector<double> bl = in, br = in;
+  double* io[] = {bl.data(), br.data()};
+  b->ProcessStereo(io, io, 3000);
+  EXPECT_EQ(bl, l);
+  EXPECT_EQ(br, r);
+}
+
+TEST(EqEngine, ProcessingAllocatesNothing) {
+  auto engine = DefaultEngine();
+  Set(*engine, 15, 1.0, kRate);
+  std::vector<double> l(20000, 0.1), r(20000, -0.1);
+  const double* ins[] = {l.data(), r.data()};
+  double* outs[] = {l.data(), r.data()};
+  korvel::test::AllocationCounter counter;
+  engine->ProcessStereo(ins, outs, 20000);
+  engine->ProcessMono(ins, outs, 512);
+  Set(*engine, 4, 3.0, kRate);
+  engine->SetSampleRate(44100.0);
+  EXPECT_EQ(counter.Count(), 0u);
+}
+
+// Settings for the comparison with the plain evaluation: index/value pairs on
+// top of the defaults.
+struct Setting {
+  const char* name;
+  std::vector<std::pair<int, double>> values;
+};
+
+const Setting kSettings[] = {
+    {"defaults", {}},
+    {"boost, cut and Soft Tran",
+     {{0, 8.0},
+      {1, 80.0},
+      {2, 10.0},
+      {3, 2.2},
+      {4, -9.0},
+      {5, 7.0},
+      {6, 12.0},
+      {7, 120.0},
+      {15, 1.0},
+      {14, -3.0}}},
+    {"half Soft Tran, phase, some bypasses",
+     {{0, -5.0}, {2, -12.0}, {4, 12.0}, {8, 1.0}, {11, 1.0}, {13, 1.0}, {15, 0.4}}},
+    {"all bypassed, hot drive", {{0, 12.0}, {10, 1.0}, {11, 1.0}, {12, 1.0}, {13, 1.0}}},
+};
+
+// Three seconds of noise, tones and bursts with silent gaps; block sizes vary.
+std::vector<double> TestSignal(uint32_t seed) {
+  const int n = 3 * 48000;
+  auto v = Noise(n, seed, 0.6);
+  const auto tone = Sine(n, 997.0 + seed, kRate, 0.8, seed);
+  const auto low = Sine(n, 43.0, kRate, 0.5);
+  for (int i = 0; i < n; ++i) {
+    if (i < n / 3)
+      v[i] += low[i];
+    else if (i < 2 * n / 3)
+      v[i] = tone[i] * ((i / 4000) % 2 ? 1.0 : 0.02);
+    else if ((i / 3000) % 3 == 0)
+      v[i] = 0.0;
+  }
+  return v;
+}
+
+const int kBlockSizes[] = {512, 1, 13, 64, 4096, 333, 17000};
+
+class MatchesPlainEvaluation : public ::testing::TestWithParam<EqEngine::Kernel> {};
+
+TEST_P(MatchesPlainEvaluation, StereoAndMonoWithin1e12) {
+  const auto inL = TestSignal(1), inR = TestSignal(2);
+  const int n = static_cast<int>(inL.size());
+  for (const Setting& setting : kSettings) {
+    EqEngine engine(kRate);
+    ReferenceEngine reference(kRate);
+    engine.SelectKernel(GetParam());
+    SetDefaults(engine, kRate);
+    for (int i = 0; i < 16; ++i)
+      reference.SetParameter(i, kParameterRanges[i].defaultValue,
+                             Normalize(i, kParameterRanges[i].defaultValue));
+    for (auto [index, value] : setting.values) {
+      Set(engine, index, value, kRate);
+      reference.SetParameter(index, value, Normalize(index, value));
+    }
+    std::vector<double> outL(n), outR(n), refL(n), refR(n), mono(n), refMono(n);
+    int block = 0;
+    for (int start = 0; start < n; ++block) {
+      const int size = std::min(kBlockSizes[block % 7], n - start);
+      const double* ins[] = {inL.data() + start, inR.data() + start};
+      double* outs[] = {outL.data() + start, outR.data() + start};
+      engine.ProcessStereo(ins, outs, size);
+      // The plain evaluation handles at most 16384 frames at a time.
+      for (int part = 0; part < size; part += 16384) {
+        const int partSize = std::min(16384, size - part);
+        reference.ProcessStereo(ins[0] + part, ins[1] + part, refL.data() + start + part,
+                                refR.data() + start + part, partSize);
+      }
+      start += size;
+    }
+    // Mono continues on the left channel's objects.
+    for (int start = 0; start < n; start += 777) {
+      const int size = std::min(777, n - start);
+      const double* ins[] = {inR.data() + start};
+      double* outs[] = {mono.data() + start};
+      engine.ProcessMono(ins, outs, size);
+      reference.ProcessMono(inR.data() + start, refMono.data() + start, size);
+    }
+    double worst = 0.0;
+    for (int i = 0; i < n; ++i) {
+      worst = std::max({worst, std::fabs(outL[i] - refL[i]), std::fabs(outR[i] - refR[i]),
+                        std::fabs(mono[i] - refMono[i])});
+    }
+    EXPECT_LE(worst, 1e-12) << setting.name;
+    EXPECT_GT(PeakOf(outL, 0, n), 0.1) << setting.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, MatchesPlainEvaluation,
+                         ::testing::Values(EqEngine::Kernel::Automatic, EqEngine::Kernel::Baseline),
+                         [](const auto& info) {
+                           return info.param == EqEngine::Kernel::Automatic ? "Automatic"
+                                                                            : "Baseline";
+                         });
+
+} // namespace
