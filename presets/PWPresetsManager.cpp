@@ -1,0 +1,270 @@
+#include "presets/PWPresetsManager.h"
+
+#include "IPlug/IPlugBase.h"
+#include "presets/PresetEditorLink.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetMenu.h"
+#include "presets/PresetsFolder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <system_error>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kErrorCreatingFolder = "Error: creating preset folder";
+constexpr const char* kErrorReadingFolder = "Error: reading preset folder";
+constexpr const char* kErrorSaving = "Error: unable to save preset";
+constexpr const char* kErrorNotFound = "Error: preset not found";
+constexpr const char* kUnusedNote = "unused";
+
+} // namespace
+
+PWPresetsManager::PWPresetsManager(IPlugBase* plug, int parameterCount)
+    : PWPresetsManager(plug, parameterCount, PresetsFolder::Default()) {}
+
+PWPresetsManager::PWPresetsManager(IPlugBase* plug, int parameterCount, std::string folder)
+    : plug(plug), parameterCount(std::max(0, parameterCount)), presetsFolder(std::move(folder)) {
+  RefreshPresetList();
+}
+
+std::string PWPresetsManager::PathOf(const std::string& name) const {
+  return presetsFolder + "/" + name + kExtension;
+}
+
+void PWPresetsManager::Report(const char* message) {
+  lastMessage = message;
+  std::cout << message << std::endl;
+}
+
+void PWPresetsManager::RebuildPresetMenu() {
+  const bool listed = RefreshPresetList();
+  if (!presetMenu) return;
+  if (listed) {
+    presetMenu->ClearEntries();
+    for (const std::string& name : presetNames)
+      presetMenu->AddEntry(name);
+    presetMenu->SetEntryCount(presetCount);
+  } else {
+    presetMenu->ShowText(lastMessage);
+  }
+  presetMenu->MarkEntry(currentIndex);
+}
+
+void PWPresetsManager::HandlePresetCommand(int code) {
+  switch (code) {
+  case kCommandPrevious:
+    ApplyPreset(PreviousPreset(), true);
+    break;
+  case kCommandNext:
+    ApplyPreset(NextPreset(), true);
+    break;
+  case kCommandChoose:
+    if (presetMenu) {
+      const int chosen = presetMenu->ChosenIndex();
+      if (chosen < presetCount) ApplyPreset(PresetAt(chosen), true);
+    }
+    break;
+  case kCommandSaveAs:
+    SavePresetAs();
+    break;
+  default:
+    break;
+  }
+}
+
+PresetData PWPresetsManager::FindPreset(const std::string& name) {
+  const auto found = std::find(presetNames.begin(), presetNames.end(), name);
+  if (found == presetNames.end()) return CapturePreset(kDefaultName);
+  currentIndex = static_cast<int>(found - presetNames.begin());
+  return ReadPreset(name);
+}
+
+void PWPresetsManager::ApplyPreset(const PresetData& preset, bool setParameters) {
+  if (preset.values.empty()) return;
+  if (setParameters) {
+    IGraphics* editor = plug->GetEditor();
+    const int count = std::min(parameterCount, static_cast<int>(preset.values.size()));
+    for (int i = 0; i < count; ++i) {
+      IPlugParameter* parameter = plug->GetParameter(i);
+      if (!parameter) continue;
+      const double v = preset.values[static_cast<std::size_t>(i)];
+      if (editor) editor->UpdateControlsFromParameter(i, v, true);
+      parameter->SetFromNormalized(v);
+      plug->ParameterChanged(i);
+    }
+  }
+  plug->RenamePreset(0, preset.name);
+  plug->AnnouncePresetChange();
+  if (presetMenu) {
+    presetMenu->ShowText(preset.name);
+    presetMenu->MarkEntry(currentIndex);
+  }
+  plug->SetPresetNote1(preset.note1);
+  plug->SetPresetNote2(preset.note2);
+  plug->PresetApplied();
+  if (editorLink) editorLink->MarkAllControlsDirty();
+}
+
+bool PWPresetsManager::RefreshPresetList() {
+  if (!EnsureFolderAndDefault()) {
+    Report(kErrorCreatingFolder);
+    return false;
+  }
+  std::vector<std::string> names{kDefaultName};
+  if (!ListFolder(names)) {
+    Report(kErrorReadingFolder);
+    return false;
+  }
+  // std::string compares its bytes as unsigned char: capitals sort before lower case, and a
+  // prefix before the longer name.
+  std::sort(names.begin(), names.end());
+  presetNames = std::move(names);
+  presetCount = static_cast<int>(presetNames.size());
+  return true;
+}
+
+bool PWPresetsManager::EnsureFolderAndDefault() {
+  std::error_code error;
+  if (!fs::is_directory(presetsFolder, error)) {
+    fs::create_directories(presetsFolder, error);
+    if (!fs::is_directory(presetsFolder, error)) return false;
+  }
+  const std::string defaultPath = PathOf(kDefaultName);
+  // Writing the Default preset refreshes the list again; the flag keeps that inner refresh from
+  // trying the same write should the file still be missing.
+  if (!writingDefault && !fs::exists(defaultPath, error)) {
+    writingDefault = true;
+    WritePreset(CapturePreset(kDefaultName), defaultPath);
+    writingDefault = false;
+  }
+  return true;
+}
+
+bool PWPresetsManager::ListFolder(std::vector<std::string>& names) {
+  std::error_code error;
+  for (fs::directory_iterator entry(presetsFolder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const fs::path& path = entry->path();
+    std::error_code typeError;
+    if (path.extension().native() != kExtension || entry->is_directory(typeError)) continue;
+    std::string stem = path.stem().native();
+    if (stem != kDefaultName) names.push_back(std::move(stem));
+  }
+  return !error;
+}
+
+PresetData PWPresetsManager::ReadPreset(const std::string& name) {
+  std::ifstream file(PathOf(name), std::ios::binary);
+  if (!file) {
+    Report(kErrorNotFound);
+    return {};
+  }
+  std::string line;
+  std::getline(file, line);
+  PresetData preset = PresetFile::Parse(line, parameterCount);
+  currentName = preset.name;
+  return preset;
+}
+
+bool PWPresetsManager::WritePreset(const PresetData& preset, const std::string& path) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) {
+    file << PresetFile::Format(preset);
+    file.close();
+  }
+  // A write that fails after opening (a full disk) is a failed save too.
+  if (!file) {
+    Report(kErrorSaving);
+    return false;
+  }
+  RefreshPresetList();
+  currentName = preset.name;
+  currentIndex = IndexOfPreset(currentName);
+  return true;
+}
+
+PresetData PWPresetsManager::CapturePreset(const std::string& name) const {
+  PresetData preset;
+  preset.name = name;
+  FillPresetNotes(preset);
+  preset.values.reserve(static_cast<std::size_t>(parameterCount));
+  for (int i = 0; i < parameterCount; ++i) {
+    const IPlugParameter* parameter = plug->GetParameter(i);
+    preset.values.push_back(parameter ? parameter->Normalized() : 0.0);
+  }
+  return preset;
+}
+
+void PWPresetsManager::FillPresetNotes(PresetData& preset) const {
+  preset.note1 = plug->PresetNote1().empty() ? kUnusedNote : plug->PresetNote1();
+  preset.note2 = plug->PresetNote2().empty() ? kUnusedNote : plug->PresetNote2();
+}
+
+PresetData PWPresetsManager::PresetAt(int index) {
+  if (index < 0 || index >= presetCount) return CapturePreset(kDefaultName);
+  currentIndex = index;
+  return ReadPreset(presetNames[static_cast<std::size_t>(index)]);
+}
+
+// With an empty list (the folder could never be listed) both stay at position 0.
+PresetData PWPresetsManager::NextPreset() {
+  currentIndex = std::max(0, std::min(currentIndex + 1, presetCount - 1));
+  return PresetAt(currentIndex);
+}
+
+PresetData PWPresetsManager::PreviousPreset() {
+  currentIndex = std::max(currentIndex - 1, 0);
+  return PresetAt(currentIndex);
+}
+
+int PWPresetsManager::IndexOfPreset(const std::string& name) const {
+  const auto found = std::find(presetNames.begin(), presetNames.end(), name);
+  return found == presetNames.end() ? 0 : static_cast<int>(found - presetNames.begin());
+}
+
+std::string PWPresetsManager::NameFromSavePath(const std::string& answer) {
+  std::string name = answer;
+  for (std::size_t i = name.size(); i-- > 0;) {
+    if (name[i] == '/' || name[i] == '\\') break;
+    if (name[i] == '.') {
+      name.resize(i);
+      break;
+    }
+  }
+  const std::size_t separator = name.find_last_of("/\\");
+  if (separator != std::string::npos) name.erase(0, separator + 1);
+  return name;
+}
+
+void PWPresetsManager::SavePresetAs() {
+  if (!editorLink) return;
+  PresetData preset = PresetAt(currentIndex);
+  if (preset.values.size() < static_cast<std::size_t>(parameterCount)) return;
+  FillPresetNotes(preset);
+  preset.values = CapturePreset(preset.name).values;
+
+  const std::string answer = editorLink->PromptForSaveFile(preset.name, presetsFolder, "pwp");
+  if (answer.empty()) return;
+  const std::string name = NameFromSavePath(answer);
+  // "Default" is never overwritten this way; an answer that leaves no name (a bare folder)
+  // would save a file the list never shows.
+  if (name == kDefaultName || name.empty()) return;
+  preset.name = name;
+
+  if (!WritePreset(preset, PathOf(name))) {
+    if (presetMenu) presetMenu->ShowText(lastMessage);
+    return;
+  }
+  if (presetMenu) presetMenu->ShowText(name);
+  RebuildPresetMenu();
+  RefreshPresetList();
+  currentName = name;
+  currentIndex = IndexOfPreset(name);
+  ApplyPreset(preset, true);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "presets/PresetData.h"
+
+#include <string>
+#include <vector>
+
+class IPlugBase;
+class PresetEditorLink;
+class PresetMenu;
+
+// Keeps the user's presets for one plug-in instance: one ".pwp" file per preset in the presets
+// folder, a sorted list of their names, the current preset, and the preset bar's menu.
+//
+// Preset names are byte strings; a file's path is the folder + "/" + name + ".pwp". Names only
+// reach the file system from the folder listing, or from "save as" after everything up to the
+// last path separator has been cut, so no name leads out of the folder.
+//
+// Failures are kept as the last message (GetLastMessage) and printed as a line to standard
+// output. No lock: commands run on the editor's thread, FindPreset and ApplyPreset also on the
+// thread that restores state.
+class PWPresetsManager {
+public:
+  static constexpr int kCommandPrevious = 1000;
+  static constexpr int kCommandNext = 1001;
+  static constexpr int kCommandChoose = 1002;
+  static constexpr int kCommandSaveAs = 1003;
+
+  static constexpr const char* kDefaultName = "Default";
+  static constexpr const char* kExtension = ".pwp";
+
+  // Presets live in the user's documents directory (PresetsFolder::Default). Lists the folder
+  // once, which creates it and the "Default" preset when they are missing.
+  PWPresetsManager(IPlugBase* plug, int parameterCount);
+  // The same with an explicit presets folder.
+  PWPresetsManager(IPlugBase* plug, int parameterCount, std::string presetsFolder);
+  PWPresetsManager(const PWPresetsManager&) = delete;
+  PWPresetsManager& operator=(const PWPresetsManager&) = delete;
+
+  // Attachments; null detaches. Neither is owned.
+  void SetPresetMenu(PresetMenu* menu) { presetMenu = menu; }
+  void SetEditorLink(PresetEditorLink* link) { editorLink = link; }
+
+  // Refreshes the list and refills the menu with it (or shows the error), then ticks the current
+  // entry.
+  void RebuildPresetMenu();
+  // 1000 previous, 1001 next, 1002 the menu's chosen entry, 1003 save as; others do nothing.
+  void HandlePresetCommand(int code);
+
+  std::string GetCurrentPresetName() const { return currentName; }
+  // The listed preset of that name (which becomes current), or the current values captured
+  // under "Default" when the name is not listed.
+  PresetData FindPreset(const std::string& name);
+  // Sets every parameter from the preset's values (when setParameters), then names the core's
+  // program, shows the name in the menu and hands over the notes. A preset without values
+  // changes nothing. The host is not told about the new values.
+  void ApplyPreset(const PresetData& preset, bool setParameters);
+
+  // Creates the folder and the "Default" preset when missing and lists the ".pwp" files, sorted
+  // byte-wise. On failure the previous list stays and the result is false.
+  bool RefreshPresetList();
+  // Reads the named file; its inner name becomes the current name. A file that cannot be opened
+  // gives a preset without values.
+  PresetData ReadPreset(const std::string& name);
+  // Writes the file, refreshes the list and makes the preset current.
+  bool WritePreset(const PresetData& preset, const std::string& path);
+  // The current normalized values under that name, with the current notes.
+  PresetData CapturePreset(const std::string& name) const;
+  // The core's notes, "unused" for an empty one.
+  void FillPresetNotes(PresetData& preset) const;
+  PresetData PresetAt(int index);
+  // Step through the list; neither wraps around.
+  PresetData NextPreset();
+  PresetData PreviousPreset();
+  // Position of the first listed name equal to `name`, or 0.
+  int IndexOfPreset(const std::string& name) const;
+  // Asks the editor for a name and saves the current values under it; does nothing without an
+  // editor link, when cancelled, or for the name "Default".
+  void SavePresetAs();
+  std::string GetLastMessage() const { return lastMessage; }
+
+  const std::vector<std::string>& PresetNames() const { return presetNames; }
+  int PresetCount() const { return presetCount; }
+  int CurrentIndex() const { return currentIndex; }
+  const std::string& PresetsFolder() const { return presetsFolder; }
+  std::string PathOf(const std::string& name) const;
+
+  // The name a save dialog's answer stands for: the last extension cut off, then everything up
+  // to the last "/" or "\".
+  static std::string NameFromSavePath(const std::string& answer);
+
+private:
+  void Report(const char* message);
+  bool EnsureFolderAndDefault();
+  bool ListFolder(std::vector<std::string>& names);
+  void SetCurrentIndex(int index);
+
+  IPlugBase* plug;
+  int parameterCount;
+  PresetMenu* presetMenu = nullptr;
+  PresetEditorLink* editorLink = nullptr;
+  std::string presetsFolder;
+  std::vector<std::string> presetNames;
+  int presetCount = 0;
+  int currentIndex = 0;
+  std::string currentName = kDefaultName;
+  std::string lastMessage;
+  bool writingDefault = false;
+};

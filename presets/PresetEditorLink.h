@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// What the presets manager needs from the editor beyond the core's view of the graphics object:
+// a full redraw after a preset is applied and the save dialog. The editor implements it and hands
+// it to the manager; without it the manager skips the redraw and "save as" does nothing.
+class PresetEditorLink {
+public:
+  PresetEditorLink() = default;
+  PresetEditorLink(const PresetEditorLink&) = delete;
+  PresetEditorLink& operator=(const PresetEditorLink&) = delete;
+  virtual ~PresetEditorLink() = default;
+
+  virtual void MarkAllControlsDirty() = 0;
+  // A file dialog in save mode, pre-set to fileName in directory, offering the space-separated
+  // extensions (without dots). Returns the chosen path, or "" when the user cancelled.
+  virtual std::string PromptForSaveFile(const std::string& fileName, const std::string& directory,
+                                        const std::string& extensions) = 0;
+};
