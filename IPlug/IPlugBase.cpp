@@ -445,13 +445,19 @@ int IPlugBase::LoadParameters(const StateChunk& chunk, int pos) {
 }
 
 bool IPlugBase::StateMatches(const std::uint8_t* data, int size, int pos) const {
-  if (data == nullptr || pos < 0 || size < 0) return false;
-  const long long needed = (static_cast<long long>(pos) + ParameterCount()) * sizeof(double);
-  if (needed > size) return false;
+  if (pos < 0) return false;
+  return ParameterBlockMatches(data, size, static_cast<long long>(pos) * sizeof(double));
+}
+
+bool IPlugBase::ParameterBlockMatches(const std::uint8_t* data, int size,
+                                      long long byteOffset) const {
+  if (data == nullptr || byteOffset < 0 || size < 0) return false;
+  const long long blockBytes = static_cast<long long>(ParameterCount()) * sizeof(double);
+  if (byteOffset > size || blockBytes > size - byteOffset) return false;
+  const std::uint8_t* block = data + byteOffset;
   for (int i = 0; i < ParameterCount(); ++i) {
     double stored = 0.0;
-    std::memcpy(&stored, data + (static_cast<std::size_t>(pos) + i) * sizeof(double),
-                sizeof stored);
+    std::memcpy(&stored, block + static_cast<std::size_t>(i) * sizeof(double), sizeof stored);
     const float current = NarrowToFloat(parameters[static_cast<std::size_t>(i)]->Value());
     // A NaN difference fails the comparison, so a damaged block never matches.
     if (!(std::fabs(static_cast<double>(current) - NarrowToFloat(stored)) < kStateMatchTolerance))

@@ -163,8 +163,7 @@ public:
   // failure). Base form is LoadParameters. Host thread.
   virtual int LoadState(const StateChunk& chunk, int pos);
   // Compares the parameter block stored at double index `pos` of `data` (`size` bytes) with the
-  // current values at single precision (every difference below 0.00001). A block that does not
-  // fit in `size` bytes, or a negative pos, does not match. Host thread; takes no lock.
+  // current values: ParameterBlockMatches at byte offset 8 * pos. Host thread; takes no lock.
   virtual bool StateMatches(const std::uint8_t* data, int size, int pos) const;
   // Rescales the attached editor's controls. UI thread.
   virtual void RescaleControls();
@@ -191,7 +190,8 @@ public:
   // The editor's size changed. UI thread.
   virtual void ReportEditorSize(int width, int height) = 0;
   // Attaches (and takes ownership of) the editor's graphics object and pushes every parameter's
-  // normalized value into it; ignored when an editor is attached already or graphics is null.
+  // normalized value into it; ignored when an editor is attached already or graphics is null
+  // (an ignored object stays with the caller; attaching the same object again is harmless).
   // UI thread (during construction).
   virtual void AttachEditor(IGraphics* graphics);
   // UI or host thread.
@@ -280,6 +280,11 @@ public:
   // Appends one double per parameter (its plain value) in index order; true unless the chunk
   // is empty afterwards. Takes no lock. Host or UI thread.
   bool SaveParameters(StateChunk& chunk) const;
+  // True when the parameter block at `byteOffset` of `data` (`size` bytes) equals the current
+  // values at single precision (every difference below 0.00001), so values a host carried
+  // through floats still match. A block that does not fit, or a negative offset, does not match.
+  // An override of StateMatches uses it to skip its own prefix. Takes no lock.
+  bool ParameterBlockMatches(const std::uint8_t* data, int size, long long byteOffset) const;
   // Under the lock: reads one double per parameter from `pos` and stores it with SetValue; the
   // first missing value sets that parameter to 0.0 (clamped) and ends the reading, later
   // parameters keep their values. Then ParameterChanged runs for every parameter, also when the

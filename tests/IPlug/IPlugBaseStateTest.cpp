@@ -161,6 +161,14 @@ TEST(IPlugBaseState, StateMatchesOnlyWhereTheBlockFits) {
   EXPECT_FALSE(plug->StateMatches(chunk.Data(), chunk.Size(), -1));
   EXPECT_FALSE(plug->StateMatches(nullptr, 128, 0));
   EXPECT_FALSE(plug->StateMatches(chunk.Data(), chunk.Size(), std::numeric_limits<int>::max()));
+
+  // A block behind a prefix of any length, as a plug-in class's state holds it.
+  StateChunk prefixed;
+  prefixed.AppendString("odd");
+  plug->SaveParameters(prefixed);
+  EXPECT_TRUE(plug->ParameterBlockMatches(prefixed.Data(), prefixed.Size(), 7));
+  EXPECT_FALSE(plug->ParameterBlockMatches(prefixed.Data(), prefixed.Size(), 8));
+  EXPECT_FALSE(plug->ParameterBlockMatches(prefixed.Data(), prefixed.Size(), -7));
 }
 
 } // namespace

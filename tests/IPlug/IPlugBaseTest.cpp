@@ -183,10 +183,13 @@ TEST(IPlugBase, DisconnectedInputsReadZeros) {
   }
   EXPECT_TRUE(outL.GuardsIntact() && outR.GuardsIntact());
 
-  // What ProcessDouble sees for the disconnected channel.
+  // A channel disconnected after its scratch was filled reads zeros even before the next bind.
+  plug->ConnectInputs(1, 1, true);
+  plug->BindInputBuffers(0, 2, in, 4);
+  plug->ConnectInputs(1, 1, false);
   plug->filtering = true;
-  plug->BindInputBuffers(0, 2, monoIn, 4);
   plug->RunProcessing(4);
+  EXPECT_GT(plug->state[0], 0.0);
   EXPECT_DOUBLE_EQ(plug->state[1], 0.0) << "the second channel integrated only zeros";
 }
 
