@@ -1,0 +1,91 @@
+// EqEngine::ProcessStereo at 48 kHz: frames per second and the realtime factor
+// (frames per second / 48000) for one stereo stream on one core.
+#include "equaliser/EqEngine.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr double kRanges[16][2] = {{-12, 12}, {10, 300}, {-12, 12}, {0.3, 8}, {-12, 12}, {6, 16},
+                                   {-12, 12}, {5, 1000}, {0, 1},    {0, 1},   {0, 1},    {0, 1},
+                                   {0, 1},    {0, 1},    {-12, 12}, {0, 1}};
+constexpr double kDefaults[16] = {0, 155, 0, 4.1, 0, 11, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0};
+
+void Set(EqEngine& engine, int index, double value) {
+  engine.SetParameter(index, value,
+                      (value - kRanges[index][0]) / (kRanges[index][1] - kRanges[index][0]), kRate);
+}
+
+enum class Settings { Defaults, BoostCutSoftTran };
+enum class Signal { Music, Silence, DecayIntoDenormals };
+
+void Configure(EqEngine& engine, Settings settings) {
+  for (int i = 0; i < 16; ++i)
+    Set(engine, i, kDefaults[i]);
+  if (settings == Settings::BoostCutSoftTran) {
+    Set(engine, 0, 6.0);
+    Set(engine, 2, 9.0);
+    Set(engine, 4, -7.5);
+    Set(engine, 6, 10.0);
+    Set(engine, 7, 80.0);
+    Set(engine, 15, 1.0);
+  }
+}
+
+// Ten seconds per channel, played in a loop block by block.
+std::vector<double> MakeSignal(Signal signal, int channel) {
+  const int n = 10 * static_cast<int>(kRate);
+  std::vector<double> v(n, 0.0);
+  if (signal == Signal::Silence) return v;
+  uint32_t seed = 12345u + channel;
+  for (int i = 0; i < n; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+    const double tone = std::sin(2.0 * M_PI * (220.0 + 110.0 * channel) * i / kRate);
+    v[i] = 0.3 * noise + 0.4 * tone;
+  }
+  if (signal == Signal::DecayIntoDenormals) {
+    // From full scale down to about 1e-320 over the ten seconds.
+    for (int i = 0; i < n; ++i)
+      v[i] *= std::pow(10.0, -320.0 * i / n);
+  }
+  return v;
+}
+
+void ProcessStereo(benchmark::State& state, Settings settings, Signal signal) {
+  const int block = static_cast<int>(state.range(0));
+  EqEngine engine(kRate);
+  Configure(engine, settings);
+  const std::vector<double> inL = MakeSignal(signal, 0), inR = MakeSignal(signal, 1);
+  std::vector<double> outL(block), outR(block);
+  const int length = static_cast<int>(inL.size()) / block * block;
+  int position = 0;
+  for (auto _ : state) {
+    const double* ins[] = {inL.data() + position, inR.data() + position};
+    double* outs[] = {outL.data(), outR.data()};
+    engine.ProcessStereo(ins, outs, block);
+    benchmark::DoNotOptimize(outL.data());
+    benchmark::DoNotOptimize(outR.data());
+    position = (position + block) % length;
+  }
+  const double frames = static_cast<double>(state.iterations()) * block;
+  state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  state.counters["realtime_factor"] =
+      benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK_CAPTURE(ProcessStereo, defaults, Settings::Defaults, Signal::Music)->Arg(512)->Arg(64);
+BENCHMARK_CAPTURE(ProcessStereo, boost_cut_soft_tran, Settings::BoostCutSoftTran, Signal::Music)
+    ->Arg(512)
+    ->Arg(64);
+BENCHMARK_CAPTURE(ProcessStereo, silence, Settings::Defaults, Signal::Silence)->Arg(512)->Arg(64);
+BENCHMARK_CAPTURE(ProcessStereo, decay_into_denormals, Settings::Defaults,
+                  Signal::DecayIntoDenormals)
+    ->Arg(512)
+    ->Arg(64);
+
+} // namespace
