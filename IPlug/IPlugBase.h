@@ -247,7 +247,10 @@ public:
   void ConnectOutputs(int first, int count, bool connected);
   // Each connected channel in the range takes the next host buffer (disconnected ones take none)
   // and the first min(frames, BlockSize()) frames are widened into its scratch. A null host
-  // array or entry leaves the channel without a buffer; it then reads zeros.
+  // array or entry leaves the channel without a buffer; it then reads zeros. Channels outside
+  // the range keep the buffers they had, so a binding binds every channel each block (as the
+  // AAX binding does); disconnecting a channel drops its buffer. Host buffers are kept until
+  // the next bind and must stay valid until RunProcessing or PassThrough returns.
   void BindInputBuffers(int first, int count, const float* const* hostBuffers, int frames);
   void BindOutputBuffers(int first, int count, float* const* hostBuffers);
   // Runs ProcessDouble over `frames` frames in slices of at most BlockSize() and narrows every
