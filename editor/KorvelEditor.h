@@ -1,0 +1,24 @@
+#pragma once
+
+class IPlugBase;
+class PresetBar;
+class PWPresetsManager;
+
+// The Korvel editor: a 740 x 190 design canvas scaled by the screen's pixel density
+// (never below 1).
+namespace KorvelEditor {
+
+constexpr int kDesignWidth = 740;
+constexpr int kDesignHeight = 190;
+constexpr int kBypassParam = 9;
+
+// Creates the skin and the graphics object, attaches it to `plug` and attaches every control
+// of the layout, partners linked. Runs once, from the plug-in's constructor, after the
+// parameters exist.
+void Build(IPlugBase* plug);
+
+// Creates the preset bar along the bottom over the presets manager (which must exist); its
+// controls are attached after the layout's. Null when no editor is attached.
+PresetBar* BuildPresetBar(IPlugBase* plug, PWPresetsManager* manager);
+
+} // namespace KorvelEditor
