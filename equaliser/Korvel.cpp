@@ -1,0 +1,166 @@
+#include "equaliser/Korvel.h"
+
+#include "equaliser/EqEngine.h"
+#include "presets/PWPresetsManager.h"
+
+#include <climits>
+#include <cmath>
+#include <new>
+
+namespace {
+
+struct DoubleParameter {
+  int index;
+  const char* name;
+  double defaultValue, minValue, maxValue, step;
+  const char* label;
+};
+
+constexpr DoubleParameter kDoubleParameters[] = {
+    {Korvel::kDrive, "Drive", 0.0, -12.0, 12.0, 0.1, "dB"},
+    {Korvel::kLowShelfFreq, "Low Shelf Freq", 155.0, 10.0, 300.0, 1.0, "Hz"},
+    {Korvel::kLowShelfGain, "Low Shelf Gain", 0.0, -12.0, 12.0, 0.1, "dB"},
+    {Korvel::kMidFreq, "Mid Freq", 4.1, 0.3, 8.0, 0.1, "kHz"},
+    {Korvel::kMidGain, "Mid Gain", 0.0, -12.0, 12.0, 0.1, "dB"},
+    {Korvel::kHighShelfFreq, "High Shelf Freq", 11.0, 6.0, 16.0, 0.1, "kHz"},
+    {Korvel::kHighShelfGain, "High Shelf Gain", 0.0, -12.0, 12.0, 0.1, "dB"},
+    {Korvel::kHighPassFreq, "High Pass Freq", 5.0, 5.0, 1000.0, 1.0, "Hz"},
+    {Korvel::kOutput, "Output", 0.0, -12.0, 12.0, 0.1, "dB"},
+    {Korvel::kSoftTran, "Soft Tran", 0.0, 0.0, 1.0, 0.1, ""},
+};
+
+struct BoolParameter {
+  int index;
+  const char* name;
+};
+
+constexpr BoolParameter kBoolParameters[] = {
+    {Korvel::kPhase, "Phase"},
+    {Korvel::kBypass, "Bypass"},
+    {Korvel::kLowShelfBypass, "Low Shelf bypass"},
+    {Korvel::kMidBypass, "Mid bypass"},
+    {Korvel::kHighShelfBypass, "High Shelf bypass"},
+    {Korvel::kHighPassBypass, "High Pass bypass"},
+};
+
+static_assert(std::size(kDoubleParameters) + std::size(kBoolParameters) == Korvel::kParameterCount);
+
+constexpr double kUnscaledEditor = 1.0;
+
+// The rate in whole hertz, or 0 for a rate no engine can run at.
+int WholeHertz(double rate) {
+  if (!(rate >= 1.0 && rate < static_cast<double>(INT_MAX))) return 0;
+  return static_cast<int>(rate);
+}
+
+} // namespace
+
+Korvel::Korvel()
+    : KorvelBase(kParameterCount, "1-1 2-2", 1, "Korvel", "", "Pellwick", kVersion,
+                 FourCharCode("Korv"), FourCharCode("Pwck"), kLatencySamples) {
+  // The core's own form: sizes the pass-through delay line without informing a host.
+  IPlugBase::SetLatencySamples(kLatencySamples);
+  const int rate = WholeHertz(SamplingRate());
+  engineSampleRate.store(rate, std::memory_order_relaxed);
+  engine = std::make_unique<EqEngine>(static_cast<double>(rate));
+  DefineParameters();
+  // The engine starts from its own construction values (silent: drive gain 0); hand it the
+  // parameter table once so that a fresh instance sounds as its parameters say.
+  for (int i = 0; i < kParameterCount; ++i)
+    ParameterChanged(i);
+  presetsManager = std::make_unique<PWPresetsManager>(this, kParameterCount);
+  RecallPreset(0);
+}
+
+Korvel::~Korvel() {
+  engine.reset();
+  presetsManager.reset();
+}
+
+void Korvel::DefineParameters() {
+  for (const DoubleParameter& p : kDoubleParameters)
+    GetParameter(p.index)->DefineDouble(p.name, p.defaultValue, p.minValue, p.maxValue, p.step,
+                                        p.label, "", 1.0);
+  GetParameter(kMidFreq)->SetHertzDisplay(true);
+  for (const BoolParameter& p : kBoolParameters) {
+    IPlugParameter* parameter = GetParameter(p.index);
+    parameter->DefineBool(p.name, false, "", "");
+    parameter->AddDisplayText(0, "Off");
+    parameter->AddDisplayText(1, "On");
+  }
+}
+
+void Korvel::Reset() {
+  const double rate = SamplingRate();
+  if (static_cast<double>(EngineSampleRate()) == rate) return;
+  const int wholeRate = WholeHertz(rate);
+  if (wholeRate == 0) return;
+  engineSampleRate.store(wholeRate, std::memory_order_relaxed);
+  engine->SetSampleRate(static_cast<double>(wholeRate));
+}
+
+void Korvel::ParameterChanged(int index) {
+  const IPlugParameter* parameter = GetParameter(index);
+  if (!parameter) return;
+  engine->SetParameter(index, parameter->Value(), parameter->Normalized(),
+                       static_cast<double>(EngineSampleRate()));
+}
+
+void Korvel::ProcessDouble(double** inputs, double** outputs, int frames) {
+  if (engine->IsBypassed()) {
+    PassThroughBuffers(frames);
+    return;
+  }
+  if (InputConnected(1))
+    engine->ProcessStereo(inputs, outputs, frames);
+  else
+    engine->ProcessMono(inputs, outputs, frames);
+}
+
+double Korvel::EditorScale() const {
+  const IGraphics* editor = GetEditor();
+  return editor ? editor->Scale() : kUnscaledEditor;
+}
+
+bool Korvel::SaveState(StateChunk& chunk) {
+  chunk.Append(static_cast<std::int32_t>(VersionNumber(false)));
+  chunk.AppendString(presetsManager->GetCurrentPresetName());
+  chunk.Append(EditorScale());
+  return SaveParameters(chunk);
+}
+
+int Korvel::ReadStatePrefix(const StateChunk& chunk, int start, std::string& name) {
+  // Positions are computed in 64 bits: a stored length near the int limit must not wrap.
+  const long long size = chunk.Size();
+  if (start < 0 || start + 8LL > size) return -1;
+  std::int32_t length = 0;
+  chunk.ReadAt(start + 4, length);
+  const long long nameEnd = start + 8LL + length;
+  // A negative length is no text; what follows it cannot be located either.
+  if (length < 0) return -1;
+  if (length > 0 && nameEnd <= size)
+    name.assign(reinterpret_cast<const char*>(chunk.Data()) + start + 8,
+                static_cast<std::size_t>(length));
+  const long long next = nameEnd + 8;
+  return next <= size ? static_cast<int>(next) : -1;
+}
+
+int Korvel::LoadState(const StateChunk& chunk, int start) {
+  std::string name;
+  const int next = ReadStatePrefix(chunk, start, name);
+  if (!name.empty()) presetsManager->ApplyPreset(presetsManager->FindPreset(name), true);
+  return LoadParameters(chunk, next);
+}
+
+int Korvel::ParameterBlockOffset(const StateChunk& chunk) const {
+  std::string ignored;
+  return ReadStatePrefix(chunk, 0, ignored);
+}
+
+Korvel* CreateKorvel() {
+  try {
+    return new Korvel;
+  } catch (...) {
+    return nullptr;
+  }
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "IPlug/StateChunk.h"
+#include "equaliser/KorvelBase.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class EqEngine;
+class PWPresetsManager;
+
+// The Korvel equaliser plug-in: its sixteen parameters, the engine that runs them and the user
+// presets. It turns every parameter change into an engine setting, hands every block to the
+// engine's mono or stereo path (or to the core's pass-through while "Bypass" is on), follows the
+// host's sample rate, and puts the current preset name in front of the saved parameter values.
+class Korvel : public KorvelBase {
+public:
+  // Parameter indices; the engine, the editor, the host identifiers and the state use them.
+  enum Parameter : int {
+    kDrive = 0,
+    kLowShelfFreq,
+    kLowShelfGain,
+    kMidFreq,
+    kMidGain,
+    kHighShelfFreq,
+    kHighShelfGain,
+    kHighPassFreq,
+    kPhase,
+    kBypass,
+    kLowShelfBypass,
+    kMidBypass,
+    kHighShelfBypass,
+    kHighPassBypass,
+    kOutput,
+    kSoftTran,
+    kParameterCount
+  };
+
+  static constexpr std::uint32_t kVersion = 0x00030200;
+  static constexpr int kLatencySamples = 2;
+
+  Korvel();
+  ~Korvel() override;
+
+  // Host thread: follows the core's sample rate, truncated to whole hertz; nothing happens while
+  // it is unchanged. A rate that is not a number of hertz an int holds (below 1, not finite) is
+  // ignored.
+  void Reset() override;
+  // Any thread, also while a block is processed.
+  void ParameterChanged(int index) override;
+  // Audio thread.
+  void ProcessDouble(double** inputs, double** outputs, int frames) override;
+  // Version (int32), current preset name (int32 length and bytes), editor scale (double), then
+  // the parameter block.
+  bool SaveState(StateChunk& chunk) override;
+  // Applies the stored preset name, if any, then the stored parameter values, which win. The
+  // stored editor scale is not applied. Lengths come from outside: a name length that does not
+  // fit the chunk or is negative leaves the prefix unreadable, and the parameter block then
+  // loads from position -1 (no value changes). Returns the end of the state or -1.
+  int LoadState(const StateChunk& chunk, int start) override;
+
+  PWPresetsManager& PresetsManager() { return *presetsManager; }
+  const EqEngine& Engine() const { return *engine; }
+  int EngineSampleRate() const { return engineSampleRate.load(std::memory_order_relaxed); }
+
+  // Reads the prefix of a state string at `start`: the position of the parameter block (after
+  // the editor scale), or -1 when the prefix does not fit; `name` receives the stored preset
+  // name when there is a non-empty one inside the chunk.
+  static int ReadStatePrefix(const StateChunk& chunk, int start, std::string& name);
+
+protected:
+  int ParameterBlockOffset(const StateChunk& chunk) const override;
+
+private:
+  void DefineParameters();
+  double EditorScale() const;
+
+  std::unique_ptr<EqEngine> engine;
+  std::unique_ptr<PWPresetsManager> presetsManager;
+  // Written by Reset on a host thread, read by ParameterChanged on any thread.
+  std::atomic<int> engineSampleRate{0};
+};
+
+// Builds one Korvel; null when that fails (nothing is thrown). The caller owns the object.
+Korvel* CreateKorvel();

@@ -1,0 +1,214 @@
+#include "KorvelTestSupport.h"
+#include "equaliser/Korvel.h"
+#include "presets/PWPresetsManager.h"
+#include "presets/PresetFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using korvel::test::KorvelTest;
+using korvel::test::PlainValues;
+using korvel::test::SetPlain;
+
+// Values that differ from every default and lie on each parameter's own grid.
+const std::vector<double> kStoredValues = {3.5, 200, -4.5, 0.7, 6, 8.5, -2,  120,
+                                           1,   0,   1,    0,   1, 0,   2.5, 0.3};
+
+void SetAll(Korvel& plug, const std::vector<double>& values) {
+  for (int i = 0; i < plug.ParameterCount(); ++i)
+    SetPlain(plug, i, values[i]);
+}
+
+// A state string laid out by hand: version, name length, name bytes, scale, parameter block.
+StateChunk HandMadeState(std::int32_t nameLength, const std::string& nameBytes, double scale,
+                         const std::vector<double>& values) {
+  StateChunk chunk;
+  chunk.Append(std::int32_t{0x030200});
+  chunk.Append(nameLength);
+  chunk.AppendBytes(nameBytes.data(), static_cast<int>(nameBytes.size()));
+  chunk.Append(scale);
+  for (double v : values)
+    chunk.Append(v);
+  return chunk;
+}
+
+StateChunk Truncated(const StateChunk& chunk, int size) {
+  StateChunk copy;
+  copy.AppendBytes(chunk.Data(), size);
+  return copy;
+}
+
+class KorvelStateTest : public KorvelTest {
+protected:
+  void WritePreset(const std::string& fileName, const PresetData& preset) {
+    std::filesystem::create_directories(presetsFolder);
+    std::ofstream(presetsFolder / (fileName + ".pwp"), std::ios::binary)
+        << PresetFile::Format(preset);
+  }
+};
+
+TEST_F(KorvelStateTest, SaveWritesThePrefixThenTheParameterBlock) {
+  auto plug = Make();
+  SetAll(*plug, kStoredValues);
+  StateChunk chunk;
+  ASSERT_TRUE(plug->SaveState(chunk));
+  const StateChunk expected = HandMadeState(7, "Default", 1.0, kStoredValues);
+  ASSERT_EQ(chunk.Size(), 4 + 4 + 7 + 8 + 128);
+  EXPECT_EQ(std::memcmp(chunk.Data(), expected.Data(), chunk.Size()), 0);
+}
+
+TEST_F(KorvelStateTest, RoundTripRestoresEveryValueAndThePresetName) {
+  WritePreset("Warm", {"Warm", "tape", "bus", std::vector<double>(16, 1.0)});
+  auto source = Make();
+  PWPresetsManager& sourcePresets = source->PresetsManager();
+  sourcePresets.ApplyPreset(sourcePresets.FindPreset("Warm"), true);
+  SetAll(*source, kStoredValues);
+  StateChunk saved;
+  ASSERT_TRUE(source->SaveState(saved));
+
+  auto restored = Make();
+  EXPECT_EQ(restored->LoadState(saved, 0), saved.Size());
+  EXPECT_EQ(PlainValues(*restored), kStoredValues); // the chunk's values win over the file's
+  EXPECT_EQ(restored->PresetsManager().GetCurrentPresetName(), "Warm");
+  EXPECT_EQ(restored->PresetsManager().CurrentIndex(), 1);
+  EXPECT_EQ(restored->GetPresetSlot(0)->name, "Warm");
+  EXPECT_EQ(restored->PresetNote1(), "tape");
+  EXPECT_TRUE(restored->Engine().IsBypassed() == (kStoredValues[Korvel::kBypass] > 0.5));
+
+  StateChunk again;
+  ASSERT_TRUE(restored->SaveState(again));
+  ASSERT_EQ(again.Size(), saved.Size());
+  EXPECT_EQ(std::memcmp(again.Data(), saved.Data(), saved.Size()), 0);
+}
+
+TEST_F(KorvelStateTest, TheStoredEditorScaleHasNoEffect) {
+  for (double scale : {1.0, 1.5, -3.0, 1e300, double(NAN)}) {
+    auto plug = Make();
+    auto* editor = new korvel::test::CountingEditor;
+    plug->AttachEditor(editor);
+    const StateChunk chunk = HandMadeState(7, "Default", scale, kStoredValues);
+    EXPECT_EQ(plug->LoadState(chunk, 0), chunk.Size()) << scale;
+    EXPECT_EQ(PlainValues(*plug), kStoredValues) << scale;
+    EXPECT_EQ(editor->rescales, 0) << scale;
+    StateChunk saved;
+    plug->SaveState(saved);
+    double storedScale = 0.0;
+    saved.ReadAt(4 + 4 + 7, storedScale);
+    EXPECT_EQ(storedScale, 1.0) << scale;
+  }
+}
+
+TEST_F(KorvelStateTest, SaveRecordsTheAttachedEditorsScale) {
+  auto plug = Make();
+  auto* editor = new korvel::test::CountingEditor;
+  plug->AttachEditor(editor);
+  editor->SetScale(1.25);
+  StateChunk saved;
+  plug->SaveState(saved);
+  double storedScale = 0.0;
+  EXPECT_EQ(saved.ReadAt(4 + 4 + 7, storedScale), 4 + 4 + 7 + 8);
+  EXPECT_EQ(storedScale, 1.25);
+}
+
+TEST_F(KorvelStateTest, ANameThatIsNoListedPresetStillLoadsTheChunkValues) {
+  // A preset file just outside the presets folder, which a crafted name tries to reach.
+  WritePreset("../Outside", {"Outside", "stolen", "", std::vector<double>(16, 1.0)});
+  for (const std::string name : {"Nowhere", "../Outside", "default"}) {
+    auto plug = Make();
+    const StateChunk chunk =
+        HandMadeState(static_cast<std::int32_t>(name.size()), name, 1.0, kStoredValues);
+    EXPECT_EQ(plug->LoadState(chunk, 0), chunk.Size()) << name;
+    EXPECT_EQ(PlainValues(*plug), kStoredValues) << name;
+    EXPECT_EQ(plug->PresetsManager().GetCurrentPresetName(), "Default") << name;
+    EXPECT_EQ(plug->PresetNote1(), "unused") << name;
+    StateChunk saved;
+    plug->SaveState(saved);
+    std::string savedName;
+    saved.ReadStringAt(4, savedName);
+    EXPECT_EQ(savedName, "Default") << name;
+  }
+}
+
+TEST_F(KorvelStateTest, AZeroLengthNameAppliesNoPresetAndReadsOnAtStartPlus16) {
+  auto plug = Make();
+  StateChunk chunk;
+  chunk.AppendBytes("junk!", 5);
+  const StateChunk state = HandMadeState(0, "", 1.0, kStoredValues);
+  chunk.AppendBytes(state.Data(), state.Size());
+  EXPECT_EQ(plug->LoadState(chunk, 5), 5 + 16 + 128);
+  EXPECT_EQ(PlainValues(*plug), kStoredValues);
+  EXPECT_EQ(plug->GetPresetSlot(0)->name, "User preset"); // no preset was applied
+}
+
+struct PrefixCase {
+  const char* label;
+  std::int32_t nameLength;
+  int start;
+};
+
+TEST_F(KorvelStateTest, NameLengthsAndStartsFromOutsideNeverReadOutOfBounds) {
+  const PrefixCase cases[] = {{"largest length", INT_MAX, 0},
+                              {"length past the end", 200, 0},
+                              {"length of the whole chunk", 151, 0},
+                              {"negative length", -1, 0},
+                              {"negative length into the prefix", -8, 0},
+                              {"most negative length", INT_MIN, 0},
+                              {"negative start", 7, -1},
+                              {"start past the end", 7, 1000},
+                              {"start near the int limit", 7, INT_MAX - 4}};
+  for (const PrefixCase& c : cases) {
+    auto plug = Make();
+    const std::vector<double> before = PlainValues(*plug);
+    const StateChunk chunk = HandMadeState(c.nameLength, "Default", 1.0, kStoredValues);
+    std::string name;
+    EXPECT_EQ(Korvel::ReadStatePrefix(chunk, c.start, name), -1) << c.label;
+    EXPECT_EQ(plug->LoadState(chunk, c.start), -1) << c.label;
+    EXPECT_EQ(PlainValues(*plug), before) << c.label;
+  }
+}
+
+// Before each length the instance is put back to its defaults. Once the name fits, the Default
+// preset it names is applied (its file holds the values to six digits); the chunk's values then
+// win for exactly the complete parameters that are present.
+TEST_F(KorvelStateTest, EveryTruncationOfAStateLoadsWhatIsThere) {
+  auto plug = Make();
+  const std::vector<double> defaults = PlainValues(*plug);
+  StateChunk defaultState;
+  plug->SaveState(defaultState);
+  auto reference = Make();
+  reference->PresetsManager().ApplyPreset(reference->PresetsManager().FindPreset("Default"), true);
+  const std::vector<double> fromPresetFile = PlainValues(*reference);
+  const StateChunk full = HandMadeState(7, "Default", 1.0, kStoredValues);
+  const int nameEnd = 4 + 4 + 7;
+  const int blockStart = nameEnd + 8;
+
+  for (int size = 0; size <= full.Size(); ++size) {
+    ASSERT_EQ(plug->LoadState(defaultState, 0), defaultState.Size());
+    ASSERT_EQ(PlainValues(*plug), defaults);
+    const int result = plug->LoadState(Truncated(full, size), 0);
+    SCOPED_TRACE("size " + std::to_string(size));
+    EXPECT_EQ(result, size == full.Size() ? full.Size() : -1);
+
+    std::vector<double> expected = size >= nameEnd ? fromPresetFile : defaults;
+    if (size >= blockStart) {
+      const int complete = (size - blockStart) / 8;
+      for (int i = 0; i < complete; ++i)
+        expected[i] = kStoredValues[i];
+      // The first missing value is read as 0.0, clamped into that parameter's range.
+      if (complete < 16) {
+        const IPlugParameter& p = *plug->GetParameter(complete);
+        expected[complete] = std::clamp(0.0, p.MinValue(), p.MaxValue());
+      }
+    }
+    EXPECT_EQ(PlainValues(*plug), expected);
+  }
+}
+
+} // namespace
