@@ -108,6 +108,9 @@ public:
   // (horizontal + vertical pixels per inch) / 2 (integer division) / 96, at
   // least 1.0; reads the screen on every call and keeps the unclamped quotient.
   double QueryDpiScale();
+  // The current screen's (horizontal + vertical) / 2 pixels per inch / 96,
+  // unclamped; 1.0 without a window system.
+  static double ScreenDpiQuotient();
   double RawDpiScale() const { return rawDpiScale; }
   Rect MakeRect(double x, double y, double w, double h) const { return {x, y, x + w, y + h}; }
   // MakeRect with every member multiplied by QueryDpiScale().

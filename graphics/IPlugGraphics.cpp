@@ -1,0 +1,58 @@
+#include "graphics/IPlugGraphics.h"
+
+#include "IPlug/IPlugBase.h"
+
+#include <algorithm>
+
+namespace {
+
+int ScaledSize(double base) {
+  return static_cast<int>(std::max(IGraphics::ScreenDpiQuotient(), 1.0) * base);
+}
+
+bool Overlaps(const Rect& control, const Rect& region) {
+  return control.right >= region.left && region.right > control.left &&
+         control.bottom >= region.top && region.bottom > control.top;
+}
+
+cairo_t* ClippedContext(cairo_surface_t* surface, const Rect& region) {
+  cairo_t* cr = cairo_create(surface);
+  cairo_rectangle(cr, region.left, region.top, region.Width(), region.Height());
+  cairo_clip(cr);
+  return cr;
+}
+
+} // namespace
+
+IPlugGraphics::IPlugGraphics(IPlugBase* plug, std::shared_ptr<EditorSkin> editorSkin)
+    : IGraphicsWin(plug, ScaledSize(kBaseEditorWidth), ScaledSize(kBaseEditorHeight),
+                   kDefaultFrameRate),
+      skin(std::move(editorSkin)) {
+  QueryDpiScale();
+  if (plug != nullptr) plug->AttachEditor(this);
+}
+
+IPlugGraphics::~IPlugGraphics() {
+  skin.reset();
+}
+
+bool IPlugGraphics::PaintRegion(const Rect& region, cairo_surface_t* surface) {
+  if (controls.empty() || surface == nullptr) return true;
+  cairo_t* cr = ClippedContext(surface, region);
+  for (IControl* control : controls) {
+    if (!control->hidden && !control->rect.IsEmpty() && !region.IsEmpty() &&
+        Overlaps(control->rect, region)) {
+      control->Draw(cr);
+      // A control that put the context into an error state would blank every
+      // control after it; they get a fresh context instead.
+      if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cr);
+        cr = ClippedContext(surface, region);
+      }
+    }
+    control->MarkClean();
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  return true;
+}
