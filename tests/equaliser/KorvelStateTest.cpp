@@ -147,6 +147,27 @@ TEST_F(KorvelStateTest, AZeroLengthNameAppliesNoPresetAndReadsOnAtStartPlus16) {
   EXPECT_EQ(plug->GetPresetSlot(0)->name, "User preset"); // no preset was applied
 }
 
+// The host binding compares a host's chunk with the current values from the block on.
+class BlockOffsetKorvel : public Korvel {
+public:
+  using Korvel::ParameterBlockOffset;
+};
+
+TEST_F(KorvelStateTest, TheParameterBlockIsFoundBehindThePrefix) {
+  BlockOffsetKorvel plug;
+  SetAll(plug, kStoredValues);
+  StateChunk saved;
+  plug.SaveState(saved);
+  const int offset = plug.ParameterBlockOffset(saved);
+  EXPECT_EQ(offset, 4 + 4 + 7 + 8);
+  EXPECT_TRUE(plug.StateMatches(saved.Data() + offset, saved.Size() - offset, 0));
+  SetPlain(plug, Korvel::kDrive, 0.0);
+  EXPECT_FALSE(plug.StateMatches(saved.Data() + offset, saved.Size() - offset, 0));
+
+  EXPECT_EQ(plug.ParameterBlockOffset(HandMadeState(-1, "", 1.0, kStoredValues)), -1);
+  EXPECT_EQ(plug.ParameterBlockOffset(Truncated(saved, 10)), -1);
+}
+
 struct PrefixCase {
   const char* label;
   std::int32_t nameLength;

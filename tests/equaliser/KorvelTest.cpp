@@ -1,5 +1,6 @@
 #include "equaliser/Korvel.h"
 
+#include "AllocationCounter.h"
 #include "KorvelTestSupport.h"
 #include "equaliser/EqEngine.h"
 #include "presets/PWPresetsManager.h"
@@ -240,6 +241,30 @@ TEST_F(KorvelTest, ResetFollowsTheHostRateInWholeHertz) {
     plug->Reset();
     EXPECT_EQ(plug->EngineSampleRate(), 88200) << unusable;
   }
+}
+
+// The audio thread must not allocate: processed, mono and bypassed blocks, and a parameter
+// change arriving between blocks.
+TEST_F(KorvelTest, ProcessingAllocatesNothing) {
+  auto plug = Make();
+  const StereoBlock in = Sine(1024, 440.0, 44100.0);
+  StereoBlock out{std::vector<float>(1024), std::vector<float>(1024)};
+  const float* inputs[] = {in.left.data(), in.right.data()};
+  float* outputs[] = {out.left.data(), out.right.data()};
+
+  korvel::test::AllocationCounter counter;
+  for (const bool bypass : {false, true}) {
+    SetPlain(*plug, Korvel::kBypass, bypass ? 1.0 : 0.0);
+    SetPlain(*plug, Korvel::kMidGain, bypass ? 6.0 : -6.0);
+    for (const int channels : {2, 1}) {
+      plug->ConnectInputs(1, 1, channels == 2);
+      plug->BindInputBuffers(0, 2, inputs, 1024);
+      plug->BindOutputBuffers(0, 2, outputs);
+      plug->RunProcessing(1024);
+    }
+  }
+  EXPECT_EQ(counter.Count(), 0u);
+  EXPECT_NE(out.left[512], 0.0f);
 }
 
 TEST_F(KorvelTest, FirstUseWritesTheDefaultPresetFromTheParameterTable) {
