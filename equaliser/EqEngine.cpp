@@ -1,6 +1,6 @@
 #include "equaliser/EqEngine.h"
 
-#include "equaliser/SaturateBlock.h"
+#include "equaliser/EngineKernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,41 +10,7 @@ namespace {
 
 constexpr double kLn10Over20 = 0.11512925464970228;
 constexpr double kDcCutoff = 15.0;
-constexpr double kSaturationDrive = 3.0;
 constexpr double kMixPerNormalizedDrive = 0.075;
-
-// The drive gain and polarity, at the host rate. A non-finite sample would
-// poison every recursive state for good, so it enters the chain as silence.
-void ApplyDrive(double* work, const double* input, int count, double gain) {
-  for (int i = 0; i < count; ++i) {
-    const double x = input[i];
-    work[i] = std::isfinite(x) ? gain * x : 0.0;
-  }
-}
-
-void Invert(double* work, int count) {
-  for (int i = 0; i < count; ++i)
-    work[i] = -work[i];
-}
-
-void Arctangent(double* out, const double* in, int count) {
-  for (int i = 0; i < count; ++i)
-    out[i] = std::atan(in[i]);
-}
-
-void Mix(double* filtered, double* branch, int count, double mix) {
-  for (int i = 0; i < count; ++i)
-    branch[i] = mix * branch[i];
-  for (int i = 0; i < count; ++i)
-    filtered[i] = (1.0 - mix) * filtered[i];
-  for (int i = 0; i < count; ++i)
-    filtered[i] = filtered[i] + branch[i];
-}
-
-void ApplyOutput(double* output, const double* result, int count, double gain) {
-  for (int i = 0; i < count; ++i)
-    output[i] = gain * result[i];
-}
 
 } // namespace
 
@@ -149,51 +115,45 @@ void EqEngine::ProcessStereo(const double* const* inputs, double* const* outputs
 
 void EqEngine::ProcessMonoSlice(const double* input, double* output, int n,
                                 const BlockSettings& s) {
-  const int high = kOversampling * n;
-  double* a = oversamplerL.BufferA();
-  double* b = oversamplerL.BufferB();
-  ApplyDrive(workL.Data(), input, n, s.driveGain);
-  if (s.phaseInverted) Invert(workL.Data(), n);
-  oversamplerL.Upsample(workL.Data(), n);
-  stageL1.Process(b, high);
-  stageL2.Process(b, high);
-  Arctangent(a, b, high);
-  SaturateBlock(a, high, kSaturationDrive);
-  dcBlockerL.Process(a, high);
-  Mix(b, a, high, s.mix);
-  if (s.softTran > 0.0) transientShaper.ProcessMono(b, high, s.softTran);
-  oversamplerL.Downsample(n);
-  ApplyOutput(output, b, n, s.outputGain);
+  EngineKernelJob job{};
+  job.input[0] = input;
+  job.output[0] = output;
+  job.oversampler[0] = &oversamplerL;
+  job.firstStage[0] = &stageL1;
+  job.secondStage[0] = &stageL2;
+  job.dcBlocker[0] = &dcBlockerL;
+  Run(job, n, s);
 }
 
 void EqEngine::ProcessStereoSlice(const double* const* inputs, double* const* outputs, int n,
                                   const BlockSettings& s) {
-  const int high = kOversampling * n;
-  double* aL = oversamplerL.BufferA();
-  double* bL = oversamplerL.BufferB();
-  double* aR = oversamplerR.BufferA();
-  double* bR = oversamplerR.BufferB();
-  ApplyDrive(workL.Data(), inputs[0], n, s.driveGain);
-  if (s.phaseInverted) Invert(workL.Data(), n);
-  ApplyDrive(workR.Data(), inputs[1], n, s.driveGain);
-  if (s.phaseInverted) Invert(workR.Data(), n);
-  oversamplerL.Upsample(workL.Data(), n);
-  oversamplerR.Upsample(workR.Data(), n);
-  stageL1.Process(bL, high);
-  stageR1.Process(bR, high);
-  stageL2.Process(bL, high);
-  stageR2.Process(bR, high);
-  Arctangent(aL, bL, high);
-  Arctangent(aR, bR, high);
-  SaturateBlock(aL, high, kSaturationDrive);
-  SaturateBlock(aR, high, kSaturationDrive);
-  dcBlockerL.Process(aL, high);
-  dcBlockerR.Process(aR, high);
-  Mix(bL, aL, high, s.mix);
-  Mix(bR, aR, high, s.mix);
-  if (s.softTran > 0.0) transientShaper.ProcessStereo(bL, bR, high, s.softTran);
-  oversamplerL.Downsample(n);
-  oversamplerR.Downsample(n);
-  ApplyOutput(outputs[0], bL, n, s.outputGain);
-  ApplyOutput(outputs[1], bR, n, s.outputGain);
+  EngineKernelJob job{};
+  job.input[0] = inputs[0];
+  job.input[1] = inputs[1];
+  job.output[0] = outputs[0];
+  job.output[1] = outputs[1];
+  job.oversampler[0] = &oversamplerL;
+  job.oversampler[1] = &oversamplerR;
+  job.firstStage[0] = &stageL1;
+  job.firstStage[1] = &stageR1;
+  job.secondStage[0] = &stageL2;
+  job.secondStage[1] = &stageR2;
+  job.dcBlocker[0] = &dcBlockerL;
+  job.dcBlocker[1] = &dcBlockerR;
+  Run(job, n, s);
+}
+
+void EqEngine::Run(EngineKernelJob& job, int n, const BlockSettings& s) {
+  job.frames = n;
+  job.driveGain = s.driveGain;
+  job.mix = s.mix;
+  job.outputGain = s.outputGain;
+  job.softTran = s.softTran;
+  job.phaseInverted = s.phaseInverted;
+  job.shaper = &transientShaper;
+  job.work = workL.Data();
+  if (useAvx2)
+    RunEngineKernelAvx2(job);
+  else
+    RunEngineKernelBaseline(job);
 }

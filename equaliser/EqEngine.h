@@ -65,6 +65,7 @@ private:
                         const BlockSettings& settings);
   void ProcessStereoSlice(const double* const* inputs, double* const* outputs, int count,
                           const BlockSettings& settings);
+  void Run(struct EngineKernelJob& job, int count, const BlockSettings& settings);
 
   Oversampler oversamplerL, oversamplerR;
   DcBlocker dcBlockerL, dcBlockerR;

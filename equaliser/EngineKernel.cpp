@@ -1,0 +1,454 @@
+// The kernel's helpers pass vectors by value only between forced-inline
+// functions, so no call with the changed vector ABI is ever made.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "equaliser/EngineKernel.h"
+
+#include "equaliser/DcBlocker.h"
+#include "equaliser/EqStage.h"
+#include "equaliser/Oversampler.h"
+#include "equaliser/TransientShaper.h"
+#include "equaliser/VectorMath.h"
+
+#include <algorithm>
+#include <cstdint>
+
+// How the lanes are used:
+// - host-rate and 4x signals are stored interleaved, left then right, so one
+//   two-lane vector is one sample of both channels;
+// - a half-band filter runs its two all-pass chains for both channels in one
+//   four-lane vector {chain 0 L, chain 0 R, chain 1 L, chain 1 R};
+// - the band filters run {stage 1 L, stage 1 R, stage 2 L, stage 2 R}, with
+//   stage 2 four samples behind stage 1 and each filter one sample behind the
+//   one before it, so the eight recursions of an iteration are independent and
+//   their latencies overlap. The arithmetic per sample and filter is that of
+//   the filter classes, in the same order.
+
+namespace {
+
+using V2 = double __attribute__((vector_size(16)));
+using V4 = double __attribute__((vector_size(32)));
+using M2 = std::int64_t __attribute__((vector_size(16)));
+using M4 = std::int64_t __attribute__((vector_size(32)));
+
+#define KERNEL_INLINE KORVEL_ALWAYS_INLINE
+
+KERNEL_INLINE V4 Load4(const double* p) {
+  V4 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+KERNEL_INLINE void Store4(double* p, V4 v) {
+  __builtin_memcpy(p, &v, sizeof v);
+}
+KERNEL_INLINE V2 Load2(const double* p) {
+  V2 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+KERNEL_INLINE void Store2(double* p, V2 v) {
+  __builtin_memcpy(p, &v, sizeof v);
+}
+KERNEL_INLINE V2 Low(V4 v) {
+  return __builtin_shufflevector(v, v, 0, 1);
+}
+KERNEL_INLINE V2 High(V4 v) {
+  return __builtin_shufflevector(v, v, 2, 3);
+}
+KERNEL_INLINE V4 Join(V2 a, V2 b) {
+  return __builtin_shufflevector(a, b, 0, 1, 2, 3);
+}
+KERNEL_INLINE V4 Twice(V2 a) {
+  return Join(a, a);
+}
+KERNEL_INLINE V4 SwapHalves(V4 v) {
+  return __builtin_shufflevector(v, v, 2, 3, 0, 1);
+}
+KERNEL_INLINE V4 Pair(double a, double b) {
+  return V4{a, a, b, b};
+}
+KERNEL_INLINE V4 Flush(V4 r) {
+  return (r + kDenormalFlush) - kDenormalFlush;
+}
+KERNEL_INLINE V4 Sqrt(V4 v) {
+  return V4{__builtin_sqrt(v[0]), __builtin_sqrt(v[1]), __builtin_sqrt(v[2]), __builtin_sqrt(v[3])};
+}
+KERNEL_INLINE V4 Max(V4 a, V4 b) {
+  return a < b ? b : a;
+}
+
+constexpr double kZeros[HalfBandFilter::kMaxCoefs] = {};
+constexpr int kSectionPairs = 4; // the oversampler's filters have eight sections
+
+// ---- Half-band filters ----
+
+struct HalfBandLanes {
+  V4 c[kSectionPairs], x[kSectionPairs], y[kSectionPairs];
+};
+
+KERNEL_INLINE void LoadHalfBand(HalfBandLanes& h, const HalfBandFilter& l,
+                                const HalfBandFilter* r) {
+  const double* xl = l.XState();
+  const double* yl = l.YState();
+  const double* xr = r ? r->XState() : kZeros;
+  const double* yr = r ? r->YState() : kZeros;
+  for (int p = 0; p < kSectionPairs; ++p) {
+    h.c[p] = Pair(l.Coefs()[2 * p], l.Coefs()[2 * p + 1]);
+    h.x[p] = V4{xl[2 * p], xr[2 * p], xl[2 * p + 1], xr[2 * p + 1]};
+    h.y[p] = V4{yl[2 * p], yr[2 * p], yl[2 * p + 1], yr[2 * p + 1]};
+  }
+}
+
+KERNEL_INLINE void StoreHalfBand(const HalfBandLanes& h, HalfBandFilter& l, HalfBandFilter* r) {
+  for (int p = 0; p < kSectionPairs; ++p) {
+    l.XState()[2 * p] = h.x[p][0];
+    l.XState()[2 * p + 1] = h.x[p][2];
+    l.YState()[2 * p] = h.y[p][0];
+    l.YState()[2 * p + 1] = h.y[p][2];
+    if (r) {
+      r->XState()[2 * p] = h.x[p][1];
+      r->XState()[2 * p + 1] = h.x[p][3];
+      r->YState()[2 * p] = h.y[p][1];
+      r->YState()[2 * p + 1] = h.y[p][3];
+    }
+  }
+}
+
+// Both chains, both channels: lanes 0-1 run chain 0, lanes 2-3 chain 1.
+KERNEL_INLINE V4 RunChains(HalfBandLanes& h, V4 s) {
+  for (int p = 0; p < kSectionPairs; ++p) {
+    const V4 t = Flush((s - h.y[p]) * h.c[p] + h.x[p]);
+    h.x[p] = s;
+    h.y[p] = t;
+    s = t;
+  }
+  return s;
+}
+
+// ---- Band filters ----
+
+struct BandLanes {
+  V4 lsX1, lsY1, pkX1, pkX2, pkY1, pkY2, hsX1, hsY1, hpX1, hpX2, hpY1, hpY2;
+};
+
+// The filters' outputs of the previous iteration.
+struct BandPipe {
+  V4 ls, pk, hs, hp;
+};
+
+struct BandCoefs {
+  V4 lsA1, lsB0, lsGain, pkBeta, pkGamma, pkH, pkGain, hsA1, hsB0, hsGain, hpBeta, hpGamma, hpA;
+};
+
+struct BandMasks {
+  M4 ls, pk, hs, hp;
+};
+
+KERNEL_INLINE V4 Lanes(const std::array<double, 12>* const s[4], int k) {
+  return V4{s[0] ? (*s[0])[k] : 0.0, s[1] ? (*s[1])[k] : 0.0, s[2] ? (*s[2])[k] : 0.0,
+            s[3] ? (*s[3])[k] : 0.0};
+}
+
+KERNEL_INLINE void LoadBands(BandLanes& b, EqStage* const stages[4]) {
+  std::array<double, 12> values[4];
+  const std::array<double, 12>* s[4];
+  for (int i = 0; i < 4; ++i) {
+    if (stages[i]) values[i] = stages[i]->SignalState();
+    s[i] = stages[i] ? &values[i] : nullptr;
+  }
+  b = {Lanes(s, 0), Lanes(s, 1), Lanes(s, 2), Lanes(s, 3), Lanes(s, 4),  Lanes(s, 5),
+       Lanes(s, 6), Lanes(s, 7), Lanes(s, 8), Lanes(s, 9), Lanes(s, 10), Lanes(s, 11)};
+}
+
+KERNEL_INLINE void StoreBands(const BandLanes& b, EqStage* const stages[4]) {
+  for (int i = 0; i < 4; ++i) {
+    if (!stages[i]) continue;
+    auto& ls = stages[i]->LowShelf().State();
+    auto& pk = stages[i]->Peak().State();
+    auto& hs = stages[i]->HighShelf().State();
+    auto& hp = stages[i]->HighPass().State();
+    ls = {b.lsX1[i], b.lsY1[i]};
+    pk = {b.pkX1[i], b.pkX2[i], b.pkY1[i], b.pkY2[i]};
+    hs = {b.hsX1[i], b.hsY1[i]};
+    hp = {b.hpX1[i], b.hpX2[i], b.hpY1[i], b.hpY2[i]};
+  }
+}
+
+// Both channels of a stage run on that stage's left-channel coefficients: the
+// engine gives left and right stages the same settings.
+KERNEL_INLINE BandCoefs LoadCoefs(const EqStage& first, const EqStage& second) {
+  const auto ls1 = first.LowShelf().Load(), ls2 = second.LowShelf().Load();
+  const auto pk1 = first.Peak().Load(), pk2 = second.Peak().Load();
+  const auto hs1 = first.HighShelf().Load(), hs2 = second.HighShelf().Load();
+  const auto hp1 = first.HighPass().Load(), hp2 = second.HighPass().Load();
+  return {Pair(ls1.a1, ls2.a1),
+          Pair(ls1.b0, ls2.b0),
+          Pair(ls1.gain - 1.0, ls2.gain - 1.0),
+          Pair(pk1.beta, pk2.beta),
+          Pair(pk1.gamma, pk2.gamma),
+          Pair(pk1.h, pk2.h),
+          Pair(pk1.gain - 1.0, pk2.gain - 1.0),
+          Pair(hs1.a1, hs2.a1),
+          Pair(hs1.b0, hs2.b0),
+          Pair(hs1.gain - 1.0, hs2.gain - 1.0),
+          Pair(hp1.beta, hp2.beta),
+          Pair(hp1.gamma, hp2.gamma),
+          Pair(hp1.a, hp2.a)};
+}
+
+// One iteration: the low shelf takes a new sample (stage 1) and the stage-1
+// high-pass output (stage 2); every other filter takes its predecessor's
+// output of the previous iteration. Returns the stage-2 high-pass output.
+// Masked lanes keep their state and pass their input through.
+template <bool Masked>
+KERNEL_INLINE V2 BandStep(BandLanes& s, BandPipe& p, V2 in, const BandCoefs& c,
+                          const BandMasks& m) {
+  V4 x = __builtin_shufflevector(Twice(in), p.hp, 0, 1, 4, 5);
+  V4 r = Flush((x + s.lsX1) * c.lsB0 + c.lsA1 * s.lsY1);
+  V4 ls = x + c.lsGain * r;
+  if constexpr (Masked) {
+    s.lsX1 = m.ls ? x : s.lsX1;
+    s.lsY1 = m.ls ? r : s.lsY1;
+    ls = m.ls ? ls : x;
+  } else {
+    s.lsX1 = x;
+    s.lsY1 = r;
+  }
+
+  x = p.ls;
+  r = Flush(2.0 * ((x - s.pkX2) * c.pkH + c.pkGamma * s.pkY1 - c.pkBeta * s.pkY2));
+  V4 pk = x + c.pkGain * r;
+  if constexpr (Masked) {
+    s.pkX2 = m.pk ? s.pkX1 : s.pkX2;
+    s.pkX1 = m.pk ? x : s.pkX1;
+    s.pkY2 = m.pk ? s.pkY1 : s.pkY2;
+    s.pkY1 = m.pk ? r : s.pkY1;
+    pk = m.pk ? pk : x;
+  } else {
+    s.pkX2 = s.pkX1;
+    s.pkX1 = x;
+    s.pkY2 = s.pkY1;
+    s.pkY1 = r;
+  }
+
+  x = p.pk;
+  r = Flush((x - s.hsX1) * c.hsB0 + c.hsA1 * s.hsY1);
+  V4 hs = x + c.hsGain * r;
+  if constexpr (Masked) {
+    s.hsX1 = m.hs ? x : s.hsX1;
+    s.hsY1 = m.hs ? r : s.hsY1;
+    hs = m.hs ? hs : x;
+  } else {
+    s.hsX1 = x;
+    s.hsY1 = r;
+  }
+
+  x = p.hs;
+  r = Flush(2.0 * ((x - 2.0 * s.hpX1 + s.hpX2) * c.hpA + c.hpGamma * s.hpY1 - c.hpBeta * s.hpY2));
+  V4 hp = r;
+  if constexpr (Masked) {
+    s.hpX2 = m.hp ? s.hpX1 : s.hpX2;
+    s.hpX1 = m.hp ? x : s.hpX1;
+    s.hpY2 = m.hp ? s.hpY1 : s.hpY2;
+    s.hpY1 = m.hp ? r : s.hpY1;
+    hp = m.hp ? hp : x;
+  } else {
+    s.hpX2 = s.hpX1;
+    s.hpX1 = x;
+    s.hpY2 = s.hpY1;
+    s.hpY1 = r;
+  }
+
+  p = {ls, pk, hs, hp};
+  return High(hp);
+}
+
+constexpr int kPipelineDepth = 7; // stage-2 high-pass runs seven samples behind
+
+KERNEL_INLINE std::int64_t Active(int sample, int count, bool bypassed) {
+  return (sample >= 0 && sample < count && !bypassed) ? -1 : 0;
+}
+
+KERNEL_INLINE M4 LaneMask(int i, int offset, int count, bool bypass1, bool bypass2) {
+  const std::int64_t first = Active(i - offset, count, bypass1);
+  const std::int64_t second = Active(i - 4 - offset, count, bypass2);
+  return M4{first, first, second, second};
+}
+
+KERNEL_INLINE BandMasks MasksAt(int i, int count, const EqStage::Bypass& b1,
+                                const EqStage::Bypass& b2) {
+  return {LaneMask(i, 0, count, b1.lowShelf, b2.lowShelf), LaneMask(i, 1, count, b1.peak, b2.peak),
+          LaneMask(i, 2, count, b1.highShelf, b2.highShelf),
+          LaneMask(i, 3, count, b1.highPass, b2.highPass)};
+}
+
+KERNEL_INLINE void RunBands(double* h, int count, BandLanes& s, const EqStage& first,
+                            const EqStage& second) {
+  const EqStage::Bypass b1 = first.LoadBypass(), b2 = second.LoadBypass();
+  const bool anyBypass = b1.lowShelf || b1.peak || b1.highShelf || b1.highPass || b2.lowShelf ||
+                         b2.peak || b2.highShelf || b2.highPass;
+  BandPipe p{};
+  const int total = count + kPipelineDepth;
+  for (int i = 0; i < total;) {
+    if (!anyBypass && i >= kPipelineDepth && i < count) {
+      for (; i < count; ++i) {
+        const V2 out =
+            BandStep<false>(s, p, Load2(h + 2 * i), LoadCoefs(first, second), BandMasks{});
+        Store2(h + 2 * (i - kPipelineDepth), out);
+      }
+      continue;
+    }
+    const V2 in = i < count ? Load2(h + 2 * i) : V2{};
+    const V2 out = BandStep<true>(s, p, in, LoadCoefs(first, second), MasksAt(i, count, b1, b2));
+    if (i >= kPipelineDepth) Store2(h + 2 * (i - kPipelineDepth), out);
+    ++i;
+  }
+}
+
+// ---- Saturation branch, DC blocker and mix ----
+
+KERNEL_INLINE void RunBranch(double* h, int count, double mix, V2 dcCoef, V2& dcX, V2& dcY) {
+  const double dry = 1.0 - mix;
+  for (int j = 0; j < count; j += 2) {
+    const V4 filtered = Load4(h + 2 * j);
+    const V4 u = vector_math::Exp(3.0 * vector_math::Atan(filtered));
+    const V4 branch = (u - 1.0) / (u + 0.9);
+    const V2 x0 = Low(branch), x1 = High(branch);
+    const V2 y0 = x0 - dcX + dcCoef * dcY;
+    const V2 y1 = x1 - x0 + dcCoef * y0;
+    dcX = x1;
+    dcY = y1;
+    Store4(h + 2 * j, dry * filtered + mix * Join(y0, y1));
+  }
+}
+
+// ---- Transient stage ----
+
+// The engine's shapes give the exponents -0.5 (fast) and 1 (slow), so the
+// gain is max(1, s/m) / sqrt(max(1, f/m)).
+KERNEL_INLINE void RunTransient(double* h, int count, double amount, TransientShaper& shaper,
+                                double* scratch) {
+  const TransientShaper::Settings s = shaper.LoadSettings();
+  TransientShaper::Envelopes e = shaper.State();
+  double* medium = scratch;
+  double* fast = scratch + count;
+  double* slow = scratch + 2 * count;
+  double* candidate = scratch + 3 * count;
+  for (int j = 0; j < count; ++j) {
+    const double d = std::max(__builtin_fabs(h[2 * j]), __builtin_fabs(h[2 * j + 1]));
+    e.medium = (1.0 - s.mediumCoef) * d + s.mediumCoef * e.medium;
+    e.fast = (1.0 - s.fastCoef) * d + s.fastCoef * e.fast;
+    e.slow = (1.0 - s.slowCoef) * d + s.slowCoef * e.slow;
+    medium[j] = e.medium;
+    fast[j] = e.fast;
+    slow[j] = e.slow;
+  }
+  for (int j = 0; j < count; j += 4) {
+    const V4 m = Sqrt(Load4(medium + j));
+    const V4 f = Sqrt(Load4(fast + j));
+    const V4 sl = Sqrt(Load4(slow + j));
+    const V4 one = V4{} + 1.0;
+    Store4(candidate + j, Max(one, sl / m) / Sqrt(Max(one, f / m)));
+  }
+  for (int j = 0; j < count; ++j) {
+    if (medium[j] > 0.0) e.gain = candidate[j];
+    const V2 x = Load2(h + 2 * j);
+    Store2(h + 2 * j, x + (x * e.gain - x) * amount);
+  }
+  shaper.MutableState() = e;
+}
+
+// ---- The chain ----
+
+KERNEL_INLINE void RunDrive(double* work, const double* left, const double* right, int count,
+                            double gain) {
+  for (int i = 0; i < count; ++i) {
+    V2 v = {left[i], right ? right[i] : 0.0};
+    const M2 finite = (v - v) == 0.0; // false for infinities and NaN
+    v = finite ? gain * v : V2{};
+    Store2(work + 2 * i, v);
+  }
+}
+
+KERNEL_INLINE void RunUpsampling(double* h, const double* work, int count, HalfBandLanes& up1,
+                                 HalfBandLanes& up2) {
+  for (int i = 0; i < count; ++i) {
+    const V4 twice = RunChains(up1, Twice(Load2(work + 2 * i)));
+    Store4(h + 8 * i, RunChains(up2, Twice(Low(twice))));
+    Store4(h + 8 * i + 4, RunChains(up2, Twice(High(twice))));
+  }
+}
+
+KERNEL_INLINE V2 Average(V4 chains, double scale) {
+  return (Low(chains) + High(chains)) * scale;
+}
+
+KERNEL_INLINE void RunDownsampling(double* left, double* right, const double* h, int count,
+                                   HalfBandLanes& down1, HalfBandLanes& down2, double scale,
+                                   double outputGain) {
+  for (int i = 0; i < count; ++i) {
+    const V2 a0 = Average(RunChains(down1, SwapHalves(Load4(h + 8 * i))), scale);
+    const V2 a1 = Average(RunChains(down1, SwapHalves(Load4(h + 8 * i + 4))), scale);
+    const V2 out = outputGain * Average(RunChains(down2, Join(a1, a0)), scale);
+    left[i] = out[0];
+    if (right) right[i] = out[1];
+  }
+}
+
+KERNEL_INLINE void KernelBody(const EngineKernelJob& job) {
+  Oversampler& osL = *job.oversampler[0];
+  Oversampler* osR = job.oversampler[1];
+  HalfBandLanes up1, up2, down1, down2;
+  LoadHalfBand(up1, osL.Up1(), osR ? &osR->Up1() : nullptr);
+  LoadHalfBand(up2, osL.Up2(), osR ? &osR->Up2() : nullptr);
+  LoadHalfBand(down1, osL.Down1(), osR ? &osR->Down1() : nullptr);
+  LoadHalfBand(down2, osL.Down2(), osR ? &osR->Down2() : nullptr);
+  EqStage* const stages[4] = {job.firstStage[0], job.firstStage[1], job.secondStage[0],
+                              job.secondStage[1]};
+  BandLanes bands;
+  LoadBands(bands, stages);
+  DcBlocker& dcL = *job.dcBlocker[0];
+  DcBlocker* dcR = job.dcBlocker[1];
+  const V2 dcCoef = {dcL.Coef(), dcR ? dcR->Coef() : 0.0};
+  V2 dcX = {dcL.X1(), dcR ? dcR->X1() : 0.0};
+  V2 dcY = {dcL.Y1(), dcR ? dcR->Y1() : 0.0};
+
+  const double gain = job.phaseInverted ? -job.driveGain : job.driveGain;
+  const double scale = osL.Down1().OutputScale();
+  double* h = osL.BufferB();
+  double* scratch = h + 8 * kKernelChunkFrames;
+  for (int start = 0; start < job.frames; start += kKernelChunkFrames) {
+    const int frames = std::min(kKernelChunkFrames, job.frames - start);
+    const int high = 4 * frames;
+    RunDrive(job.work, job.input[0] + start, job.input[1] ? job.input[1] + start : nullptr, frames,
+             gain);
+    RunUpsampling(h, job.work, frames, up1, up2);
+    RunBands(h, high, bands, *job.firstStage[0], *job.secondStage[0]);
+    RunBranch(h, high, job.mix, dcCoef, dcX, dcY);
+    if (job.softTran > 0.0) RunTransient(h, high, job.softTran, *job.shaper, scratch);
+    RunDownsampling(job.output[0] + start, job.output[1] ? job.output[1] + start : nullptr, h,
+                    frames, down1, down2, scale, job.outputGain);
+  }
+
+  StoreHalfBand(up1, osL.Up1(), osR ? &osR->Up1() : nullptr);
+  StoreHalfBand(up2, osL.Up2(), osR ? &osR->Up2() : nullptr);
+  StoreHalfBand(down1, osL.Down1(), osR ? &osR->Down1() : nullptr);
+  StoreHalfBand(down2, osL.Down2(), osR ? &osR->Down2() : nullptr);
+  StoreBands(bands, stages);
+  dcL.MutableX1() = dcX[0];
+  dcL.MutableY1() = dcY[0];
+  if (dcR) {
+    dcR->MutableX1() = dcX[1];
+    dcR->MutableY1() = dcY[1];
+  }
+}
+
+} // namespace
+
+void RunEngineKernelBaseline(const EngineKernelJob& job) {
+  KernelBody(job);
+}
+
+[[gnu::target("avx2,fma")]] void RunEngineKernelAvx2(const EngineKernelJob& job) {
+  KernelBody(job);
+}

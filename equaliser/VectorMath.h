@@ -1,0 +1,88 @@
+#pragma once
+
+// Arctangent and exponential over GCC vector types (double lanes), for the
+// processing kernels: the library functions work one sample at a time. Both
+// are accurate to about one unit in the last place, so kernels using them stay
+// within rounding of the plain evaluation with std::atan and std::exp.
+// Everything is forced inline so each kernel gets code for its own
+// instruction set.
+
+#include <cstdint>
+
+namespace vector_math {
+
+#define KORVEL_ALWAYS_INLINE [[gnu::always_inline]] inline
+
+template <typename V>
+using MaskOf = decltype(V{} < V{});
+
+// atan(x) for every lane: reduced to |z| <= 0.66 with atan(x) = pi/2 -
+// atan(1/x) above tan(3 pi/8) and pi/4 + atan((x - 1) / (x + 1)) above 0.66,
+// then a rational approximation in z^2 (the classic Cephes scheme).
+template <typename V>
+KORVEL_ALWAYS_INLINE V Atan(V x) {
+  constexpr double kTan3PiOver8 = 2.41421356237309504880;
+  constexpr double kPiOver2 = 1.57079632679489661923;
+  constexpr double kPiOver4 = 0.78539816339744830962;
+  constexpr double kMoreBits = 6.123233995736765886130e-17; // pi/2 - kPiOver2
+  const MaskOf<V> negative = x < 0.0;
+  const V a = negative ? -x : x;
+  const MaskOf<V> big = a > kTan3PiOver8;
+  const MaskOf<V> mid = (a > 0.66) & ~big;
+  const V zero = V{} * 0.0;
+  const V num = big ? zero - 1.0 : (mid ? a - 1.0 : a);
+  const V den = big ? a : (mid ? a + 1.0 : zero + 1.0);
+  const V base = big ? zero + kPiOver2 : (mid ? zero + kPiOver4 : zero);
+  const V extra = big ? zero + kMoreBits : (mid ? zero + 0.5 * kMoreBits : zero);
+  const V z = num / den;
+  const V zz = z * z;
+  const V p = (((-8.750608600031904122785e-1 * zz - 1.615753718733365076637e1) * zz -
+                7.500855792314704667340e1) *
+                   zz -
+               1.228866684490136173410e2) *
+                  zz -
+              6.485021904942025371773e1;
+  const V q = ((((zz + 2.485846490142306297962e1) * zz + 1.650270098316988542046e2) * zz +
+                4.328810604912902668951e2) *
+                   zz +
+               4.853903996359136964868e2) *
+                  zz +
+              1.945506571482613964425e2;
+  const V r = z * (zz * p / q) + z;
+  const V result = base + (r + extra);
+  return negative ? -result : result;
+}
+
+// e^x for |x| below about 700: x = n ln 2 + r with |r| <= ln 2 / 2, a Taylor
+// polynomial of degree 13 for e^r (error below 1e-17) and 2^n from its bits.
+template <typename V>
+KORVEL_ALWAYS_INLINE V Exp(V x) {
+  using I = MaskOf<V>;
+  constexpr double kLog2e = 1.4426950408889634074;
+  constexpr double kLn2Hi = 6.93145751953125e-1;
+  constexpr double kLn2Lo = 1.42860682030941723212e-6;
+  constexpr double kRoundingShift = 6755399441055744.0; // 1.5 * 2^52
+  const V shifted = x * kLog2e + kRoundingShift;
+  const V n = shifted - kRoundingShift;
+  const V r = (x - n * kLn2Hi) - n * kLn2Lo;
+  V p = r * (1.0 / 6227020800.0) + 1.0 / 479001600.0;
+  p = p * r + 1.0 / 39916800.0;
+  p = p * r + 1.0 / 3628800.0;
+  p = p * r + 1.0 / 362880.0;
+  p = p * r + 1.0 / 40320.0;
+  p = p * r + 1.0 / 5040.0;
+  p = p * r + 1.0 / 720.0;
+  p = p * r + 1.0 / 120.0;
+  p = p * r + 1.0 / 24.0;
+  p = p * r + 1.0 / 6.0;
+  p = p * r + 0.5;
+  p = p * r + 1.0;
+  p = p * r + 1.0;
+  const V shiftBits = V{} + kRoundingShift;
+  const I exponent =
+      (__builtin_bit_cast(I, shifted) - __builtin_bit_cast(I, shiftBits) + std::int64_t{1023})
+      << 52;
+  return p * __builtin_bit_cast(V, exponent);
+}
+
+} // namespace vector_math
