@@ -45,7 +45,7 @@ bool PWPresetButton::Draw(cairo_t* cr) {
 
 PresetBar::PresetBar(IPlugBase* plug, const Rect& barRect, int bypassParamIdx,
                      PWPresetsManager* manager, bool drawStrip)
-    : presetsManager(manager) {
+    : presetsManager(manager), editorLink(AttachedGraphics(plug)) {
   IPlugGraphics* graphics = AttachedGraphics(plug);
   EditorSkin* skin = AttachedSkin(plug);
   const double s = graphics->QueryDpiScale();
@@ -77,6 +77,7 @@ PresetBar::PresetBar(IPlugBase* plug, const Rect& barRect, int bypassParamIdx,
   menu->SetPresetsManager(manager);
   graphics->AttachControl(menu);
   if (manager) {
+    manager->SetEditorLink(&editorLink);
     manager->SetPresetMenu(menu);
     manager->RebuildPresetMenu();
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorPresetLink.h"
 #include "editor/PWButton.h"
 
 class PWCornerResizer;
@@ -30,6 +31,8 @@ private:
 
 // The strip along the bottom of the editor: power button, previous and next, the name box,
 // save, and the resize grip. Owned by the plug-in; its controls belong to the graphics object.
+// The bar also links the presets manager to the editor (redraws, the save dialog); the plug-in
+// destroys the manager before the bar, so the manager never calls a link that is gone.
 class PresetBar {
 public:
   PresetBar(IPlugBase* plug, const Rect& barRect, int bypassParamIdx, PWPresetsManager* manager,
@@ -52,4 +55,5 @@ private:
   PWPresetButton* nextButton = nullptr;
   PWPresetButton* saveButton = nullptr;
   PWCornerResizer* resizer = nullptr;
+  EditorPresetLink editorLink;
 };

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "presets/PresetEditorLink.h"
+
+class IGraphics;
+
+// Lets the presets manager redraw the editor and ask for a file name through the window
+// layer's save dialog.
+class EditorPresetLink : public PresetEditorLink {
+public:
+  explicit EditorPresetLink(IGraphics* graphics) : graphics(graphics) {}
+
+  void MarkAllControlsDirty() override;
+  std::string PromptForSaveFile(const std::string& fileName, const std::string& directory,
+                                const std::string& extensions) override;
+
+private:
+  IGraphics* graphics; // not owned
+};

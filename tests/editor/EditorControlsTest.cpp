@@ -1,0 +1,195 @@
+#include "EditorTestPlug.h"
+#include "TempDirectory.h"
+#include "editor/PWButton.h"
+#include "editor/PWBypassButton.h"
+#include "editor/PWVintageKnob2.h"
+#include "platform/window/HeadlessScreen.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using korvel::window::HeadlessScreen;
+using korvel::window::MouseButton;
+
+constexpr MouseModifiers kLeft{true, false, false, false, false};
+constexpr MouseModifiers kLeftControl{true, false, false, true, false};
+constexpr MouseModifiers kLeftAlt{true, false, false, false, true};
+constexpr MouseModifiers kNone{};
+constexpr MouseModifiers kControl{false, false, false, true, false};
+
+class EditorControls : public ::testing::Test {
+protected:
+  IPlugGraphics* G() { return plug.Graphics(); }
+  void Click(int x, int y, const MouseModifiers& mods = kLeft) {
+    G()->HandleMouseDown(x, y, mods);
+    G()->HandleMouseUp(x, y, mods);
+  }
+  // Press at (x, y), move to (x, y + dy), release.
+  void DragVertically(int x, int y, int dy, const MouseModifiers& mods = kLeft) {
+    G()->HandleMouseDown(x, y, mods);
+    G()->HandleMouseDrag(x, y + dy, mods);
+    G()->HandleMouseUp(x, y + dy, mods);
+  }
+
+  korvel::test::TempDirectory folder;
+  HeadlessScreen screen{{96, 96}};
+  EditorTestPlug plug{(folder.Path() / "presets").string()};
+};
+
+// The full range takes 2.5 heights of the Drive ring's drawn rectangle (110 pixels plus the 5
+// below it that keep the read-out's descenders inside); with control held, four times that.
+TEST_F(EditorControls, KnobDragIsGearedAndControlMakesItFiner) {
+  const IControl* drive = G()->GetControl(1);
+  ASSERT_EQ(drive->rect.bottom - drive->rect.top, 115.0);
+  const struct {
+    int dy;
+    MouseModifiers mods;
+    double expected;
+  } cases[] = {{-115, kLeft, 0.9},
+               {-115, kLeftControl, 0.6},
+               {115, kLeft, 0.1},
+               {-400, kLeft, 1.0},
+               {400, kLeft, 0.0}};
+  for (const auto& c : cases) {
+    G()->UpdateControlsFromParameter(0, 0.5, true);
+    DragVertically(26, 85, c.dy, c.mods);
+    EXPECT_NEAR(plug.Normalized(0), c.expected, 1e-9) << c.dy;
+  }
+}
+
+TEST_F(EditorControls, KnobWheelStepsAndStopsAtTheEnds) {
+  G()->HandleMouseWheel(26, 85, kNone, 1);
+  EXPECT_NEAR(plug.Normalized(0), 0.51, 1e-9);
+  G()->HandleMouseWheel(26, 85, kControl, -1);
+  EXPECT_NEAR(plug.Normalized(0), 0.509, 1e-9);
+  G()->UpdateControlsFromParameter(0, 0.995, true);
+  G()->HandleMouseWheel(26, 85, kNone, 1);
+  G()->HandleMouseWheel(26, 85, kNone, 1);
+  EXPECT_DOUBLE_EQ(plug.Normalized(0), 1.0);
+  // The wheel moves the read-out too.
+  G()->HandleMouseWheel(75, 85, kNone, 1);
+  EXPECT_FALSE(plug.ControlAt<PWVintageKnob2>(2)->ValueHidden());
+  EXPECT_TRUE(plug.ControlAt<PWVintageKnob2>(1)->ValueHidden());
+}
+
+TEST_F(EditorControls, AltClickRestoresTheValueTheKnobFirstReceived) {
+  DragVertically(26, 85, -115);
+  ASSERT_NEAR(plug.Normalized(0), 0.9, 1e-9);
+  Click(26, 85, kLeftAlt);
+  EXPECT_DOUBLE_EQ(plug.Normalized(0), 0.5);
+
+  // A knob that never received a value has no default: alt only moves the read-out.
+  auto* fresh = new PWVintageKnob2(&plug, G()->MakeScaledRect(20, 30, 110, 110), 0, "", true, false,
+                                   1, false);
+  auto* partner = plug.ControlAt<PWVintageKnob2>(2);
+  fresh->SetPartner(partner);
+  G()->AttachControl(fresh);
+  fresh->SetValueHidden(true);
+  plug.events.clear();
+  fresh->MouseDown(26, 85, kLeftAlt);
+  EXPECT_DOUBLE_EQ(fresh->Value(), 0.0);
+  EXPECT_EQ(plug.CountEvents("send 0"), 0);
+  EXPECT_FALSE(fresh->ValueHidden());
+  EXPECT_TRUE(partner->ValueHidden());
+}
+
+// The right button opens a box of five characters half the knob wide over its lower part;
+// what is typed there sets the parameter.
+TEST_F(EditorControls, RightClickOpensAFiveCharacterEntryThatSetsTheTypedValue) {
+  const auto frame = screen.CreateFrame({0, 0, 800, 300});
+  const auto window = G()->OpenWindow(frame);
+  ASSERT_NE(window, korvel::window::WindowHandle::None);
+  screen.Click(window, {26, 85}, MouseButton::Right);
+  const auto box = G()->GetTextEntryWindow();
+  ASSERT_NE(box, korvel::window::WindowHandle::None);
+  auto* drive = plug.ControlAt<PWVintageKnob2>(1);
+  EXPECT_EQ(drive->EntryRect(), (Rect{47.5, 124, 102.5, 139}));
+  EXPECT_EQ(drive->textEntryMaxLength, 5);
+  EXPECT_EQ(drive->textStyle.size, 12);
+  EXPECT_STREQ(drive->textStyle.font, "Work Sans Medium");
+
+  screen.SetText(box, "");
+  screen.TypeText("-7.25x9");
+  EXPECT_EQ(screen.GetText(box), "-7.25"); // five characters, the letter refused
+  screen.PressKey(korvel::window::Key::Enter);
+  screen.AdvanceClock(30);
+  EXPECT_EQ(G()->GetTextEntryWindow(), korvel::window::WindowHandle::None);
+  EXPECT_NEAR(plug.GetParameter(0)->Value(), -7.25, 1e-9);
+  G()->CloseWindow();
+}
+
+// Lamps, the phase switch and the power button flip on release and tell the host once,
+// inside one gesture.
+TEST_F(EditorControls, SwitchesToggleTheirParameterOnReleaseInOneGesture) {
+  const struct {
+    int x, y, param;
+  } switches[] = {{156, 31, 10}, {286, 31, 11}, {416, 31, 12},
+                  {546, 31, 13}, {695, 130, 8}, {23, 171, 9}};
+  for (const auto& s : switches) {
+    SCOPED_TRACE(s.param);
+    const std::string id = std::to_string(s.param);
+    plug.events.clear();
+    G()->HandleMouseDown(s.x, s.y, kLeft);
+    EXPECT_EQ(plug.events, std::vector<std::string>{"begin " + id});
+    EXPECT_DOUBLE_EQ(plug.GetParameter(s.param)->Value(), 0.0);
+    // The release reaches the pressed control even off it.
+    G()->HandleMouseUp(s.x + 300, s.y + 100, kLeft);
+    EXPECT_EQ(plug.events, (std::vector<std::string>{"begin " + id, "send " + id, "end " + id}));
+    EXPECT_DOUBLE_EQ(plug.GetParameter(s.param)->Value(), 1.0);
+    Click(s.x, s.y);
+    EXPECT_DOUBLE_EQ(plug.GetParameter(s.param)->Value(), 0.0);
+  }
+}
+
+TEST_F(EditorControls, LampAtAnInBetweenValueTurnsOffOnTheNextClick) {
+  G()->UpdateControlsFromParameter(10, 0.5, true);
+  auto* lamp = plug.ControlAt<PWBypassButton>(10);
+  EXPECT_FALSE(lamp->LampLit());
+  Click(156, 31);
+  EXPECT_DOUBLE_EQ(plug.lastSent, 0.0);
+}
+
+// The grip tracks horizontal movement only; the editor follows between 1.0 and 1.5 of its
+// built size and keeps its proportions.
+TEST_F(EditorControls, ResizerScalesBetweenOneAndOneAndAHalf) {
+  const int x = 730, y = 182;
+  G()->HandleMouseDown(x, y, kLeft);
+  G()->HandleMouseDrag(x + 370, y + 40, kLeft);
+  EXPECT_DOUBLE_EQ(G()->Scale(), 1.5);
+  EXPECT_EQ(G()->Width(), 1110);
+  EXPECT_EQ(G()->Height(), 285);
+  ASSERT_FALSE(plug.reportedSizes.empty());
+  EXPECT_EQ(plug.reportedSizes.back(), (EditorTestPlug::Size{1110, 285}));
+  // Controls follow from their design rectangles.
+  EXPECT_EQ(G()->GetControl(1)->targetRect, (Rect{30, 45, 195, 210}));
+
+  const std::size_t reports = plug.reportedSizes.size();
+  G()->HandleMouseDrag(x + 371, y, kLeft);
+  EXPECT_EQ(G()->Width(), 1110);
+  EXPECT_EQ(plug.reportedSizes.size(), reports);
+  // Far beyond the limit and part of the way back: still beyond, nothing changes.
+  G()->HandleMouseDrag(x + 600, y, kLeft);
+  G()->HandleMouseDrag(x + 400, y, kLeft);
+  EXPECT_EQ(G()->Width(), 1110);
+  // Back within range, the grip takes hold again.
+  G()->HandleMouseDrag(x + 185, y, kLeft);
+  EXPECT_DOUBLE_EQ(G()->Scale(), 1.25);
+  EXPECT_EQ(G()->Width(), 925);
+  EXPECT_EQ(G()->Height(), 238); // 237.5 rounded
+  G()->HandleMouseUp(x + 185, y, kLeft);
+
+  // Left of the built size the editor never shrinks below it.
+  const int grip = static_cast<int>(G()->GetControl(25)->targetRect.left) + 4;
+  G()->HandleMouseDown(grip, 230, kLeft);
+  G()->HandleMouseDrag(grip - 185, 230, kLeft);
+  EXPECT_DOUBLE_EQ(G()->Scale(), 1.0);
+  EXPECT_EQ(G()->Width(), 740);
+  G()->HandleMouseDrag(grip - 186, 230, kLeft);
+  G()->HandleMouseDrag(grip - 900, 230, kLeft);
+  EXPECT_DOUBLE_EQ(G()->Scale(), 1.0);
+  EXPECT_EQ(G()->Width(), 740);
+  G()->HandleMouseUp(grip - 900, 230, kLeft);
+}
+
+} // namespace
