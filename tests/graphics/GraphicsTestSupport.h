@@ -5,6 +5,7 @@
 #include "graphics/IHostViewContainer.h"
 #include "graphics/IPlugGraphics.h"
 #include "platform/window/HeadlessScreen.h"
+#include "platform/window/StandardFolders.h"
 
 #include <string>
 #include <vector>
