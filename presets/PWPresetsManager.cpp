@@ -37,12 +37,48 @@ std::string PWPresetsManager::PathOf(const std::string& name) const {
   return presetsFolder + "/" + name + kExtension;
 }
 
+void PWPresetsManager::SetPresetMenu(PresetMenu* menu) {
+  std::lock_guard lock(guard);
+  presetMenu = menu;
+}
+
+void PWPresetsManager::SetEditorLink(PresetEditorLink* link) {
+  std::lock_guard lock(guard);
+  editorLink = link;
+}
+
+std::string PWPresetsManager::GetCurrentPresetName() const {
+  std::lock_guard lock(guard);
+  return currentName;
+}
+
+std::string PWPresetsManager::GetLastMessage() const {
+  std::lock_guard lock(guard);
+  return lastMessage;
+}
+
+std::vector<std::string> PWPresetsManager::PresetNames() const {
+  std::lock_guard lock(guard);
+  return presetNames;
+}
+
+int PWPresetsManager::PresetCount() const {
+  std::lock_guard lock(guard);
+  return presetCount;
+}
+
+int PWPresetsManager::CurrentIndex() const {
+  std::lock_guard lock(guard);
+  return currentIndex;
+}
+
 void PWPresetsManager::Report(const char* message) {
   lastMessage = message;
   std::cout << message << std::endl;
 }
 
 void PWPresetsManager::RebuildPresetMenu() {
+  std::lock_guard lock(guard);
   const bool listed = RefreshPresetList();
   if (!presetMenu) return;
   if (listed) {
@@ -57,6 +93,11 @@ void PWPresetsManager::RebuildPresetMenu() {
 }
 
 void PWPresetsManager::HandlePresetCommand(int code) {
+  if (code == kCommandSaveAs) {
+    SavePresetAs(); // takes the lock itself, and leaves it while the dialog is open
+    return;
+  }
+  std::lock_guard lock(guard);
   switch (code) {
   case kCommandPrevious:
     ApplyPreset(PreviousPreset(), true);
@@ -79,6 +120,7 @@ void PWPresetsManager::HandlePresetCommand(int code) {
 }
 
 PresetData PWPresetsManager::FindPreset(const std::string& name) {
+  std::lock_guard lock(guard);
   const auto found = std::find(presetNames.begin(), presetNames.end(), name);
   if (found == presetNames.end()) return CapturePreset(kDefaultName);
   currentIndex = static_cast<int>(found - presetNames.begin());
@@ -86,6 +128,7 @@ PresetData PWPresetsManager::FindPreset(const std::string& name) {
 }
 
 void PWPresetsManager::ApplyPreset(const PresetData& preset, bool setParameters) {
+  std::lock_guard lock(guard);
   if (preset.values.empty()) return;
   if (setParameters) {
     IGraphics* editor = plug->GetEditor();
@@ -112,6 +155,7 @@ void PWPresetsManager::ApplyPreset(const PresetData& preset, bool setParameters)
 }
 
 bool PWPresetsManager::RefreshPresetList() {
+  std::lock_guard lock(guard);
   if (!EnsureFolderAndDefault()) {
     Report(kErrorCreatingFolder);
     return false;
@@ -160,6 +204,7 @@ bool PWPresetsManager::ListFolder(std::vector<std::string>& names) {
 }
 
 PresetData PWPresetsManager::ReadPreset(const std::string& name) {
+  std::lock_guard lock(guard);
   std::ifstream file(PathOf(name), std::ios::binary);
   if (!file) {
     Report(kErrorNotFound);
@@ -173,6 +218,7 @@ PresetData PWPresetsManager::ReadPreset(const std::string& name) {
 }
 
 bool PWPresetsManager::WritePreset(const PresetData& preset, const std::string& path) {
+  std::lock_guard lock(guard);
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (file) {
     file << PresetFile::Format(preset);
@@ -190,6 +236,7 @@ bool PWPresetsManager::WritePreset(const PresetData& preset, const std::string& 
 }
 
 PresetData PWPresetsManager::CapturePreset(const std::string& name) const {
+  std::lock_guard lock(guard);
   PresetData preset;
   preset.name = name;
   FillPresetNotes(preset);
@@ -202,11 +249,13 @@ PresetData PWPresetsManager::CapturePreset(const std::string& name) const {
 }
 
 void PWPresetsManager::FillPresetNotes(PresetData& preset) const {
+  std::lock_guard lock(guard);
   preset.note1 = plug->PresetNote1().empty() ? kUnusedNote : plug->PresetNote1();
   preset.note2 = plug->PresetNote2().empty() ? kUnusedNote : plug->PresetNote2();
 }
 
 PresetData PWPresetsManager::PresetAt(int index) {
+  std::lock_guard lock(guard);
   if (index < 0 || index >= presetCount) return CapturePreset(kDefaultName);
   currentIndex = index;
   return ReadPreset(presetNames[static_cast<std::size_t>(index)]);
@@ -214,16 +263,19 @@ PresetData PWPresetsManager::PresetAt(int index) {
 
 // With an empty list (the folder could never be listed) both stay at position 0.
 PresetData PWPresetsManager::NextPreset() {
+  std::lock_guard lock(guard);
   currentIndex = std::max(0, std::min(currentIndex + 1, presetCount - 1));
   return PresetAt(currentIndex);
 }
 
 PresetData PWPresetsManager::PreviousPreset() {
+  std::lock_guard lock(guard);
   currentIndex = std::max(currentIndex - 1, 0);
   return PresetAt(currentIndex);
 }
 
 int PWPresetsManager::IndexOfPreset(const std::string& name) const {
+  std::lock_guard lock(guard);
   const auto found = std::find(presetNames.begin(), presetNames.end(), name);
   return found == presetNames.end() ? 0 : static_cast<int>(found - presetNames.begin());
 }
@@ -243,13 +295,18 @@ std::string PWPresetsManager::NameFromSavePath(const std::string& answer) {
 }
 
 void PWPresetsManager::SavePresetAs() {
+  std::unique_lock lock(guard);
   if (!editorLink) return;
   PresetData preset = PresetAt(currentIndex);
   if (preset.values.size() < static_cast<std::size_t>(parameterCount)) return;
   FillPresetNotes(preset);
   preset.values = CapturePreset(preset.name).values;
 
-  const std::string answer = editorLink->PromptForSaveFile(preset.name, presetsFolder, "pwp");
+  // The dialog is modal; a state restore on a host thread must not wait for the user.
+  PresetEditorLink* link = editorLink;
+  lock.unlock();
+  const std::string answer = link->PromptForSaveFile(preset.name, presetsFolder, "pwp");
+  lock.lock();
   if (answer.empty()) return;
   const std::string name = NameFromSavePath(answer);
   // "Default" is never overwritten this way; an answer that leaves no name (a bare folder)

@@ -2,6 +2,7 @@
 
 #include "presets/PresetData.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,13 @@ class PresetMenu;
 // last path separator has been cut, so no name leads out of the folder.
 //
 // Failures are kept as the last message (GetLastMessage) and printed as a line to standard
-// output. No lock: commands run on the editor's thread, FindPreset and ApplyPreset also on the
-// thread that restores state.
+// output.
+//
+// Threads: commands arrive on the editor's thread, FindPreset, ApplyPreset and
+// GetCurrentPresetName also on the threads that save and restore the plug-in state. Every
+// operation holds the manager's own recursive lock, except while the save dialog is open.
+// Under it the manager calls the plug-in core's parameter and preset operations and the menu,
+// none of which waits for another lock.
 class PWPresetsManager {
 public:
   static constexpr int kCommandPrevious = 1000;
@@ -38,8 +44,8 @@ public:
   PWPresetsManager& operator=(const PWPresetsManager&) = delete;
 
   // Attachments; null detaches. Neither is owned.
-  void SetPresetMenu(PresetMenu* menu) { presetMenu = menu; }
-  void SetEditorLink(PresetEditorLink* link) { editorLink = link; }
+  void SetPresetMenu(PresetMenu* menu);
+  void SetEditorLink(PresetEditorLink* link);
 
   // Refreshes the list and refills the menu with it (or shows the error), then ticks the current
   // entry.
@@ -47,7 +53,7 @@ public:
   // 1000 previous, 1001 next, 1002 the menu's chosen entry, 1003 save as; others do nothing.
   void HandlePresetCommand(int code);
 
-  std::string GetCurrentPresetName() const { return currentName; }
+  std::string GetCurrentPresetName() const;
   // The listed preset of that name (which becomes current), or the current values captured
   // under "Default" when the name is not listed.
   PresetData FindPreset(const std::string& name);
@@ -77,12 +83,12 @@ public:
   // Asks the editor for a name and saves the current values under it; does nothing without an
   // editor link, when cancelled, or for the name "Default".
   void SavePresetAs();
-  std::string GetLastMessage() const { return lastMessage; }
+  std::string GetLastMessage() const;
 
-  const std::vector<std::string>& PresetNames() const { return presetNames; }
-  int PresetCount() const { return presetCount; }
-  int CurrentIndex() const { return currentIndex; }
-  const std::string& PresetsFolder() const { return presetsFolder; }
+  std::vector<std::string> PresetNames() const;
+  int PresetCount() const;
+  int CurrentIndex() const;
+  const std::string& PresetsFolder() const { return presetsFolder; } // fixed at construction
   std::string PathOf(const std::string& name) const;
 
   // The name a save dialog's answer stands for: the last extension cut off, then everything up
@@ -95,6 +101,7 @@ private:
   bool ListFolder(std::vector<std::string>& names);
   void SetCurrentIndex(int index);
 
+  mutable std::recursive_mutex guard;
   IPlugBase* plug;
   int parameterCount;
   PresetMenu* presetMenu = nullptr;

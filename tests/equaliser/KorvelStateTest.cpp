@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -166,6 +167,37 @@ TEST_F(KorvelStateTest, TheParameterBlockIsFoundBehindThePrefix) {
 
   EXPECT_EQ(plug.ParameterBlockOffset(HandMadeState(-1, "", 1.0, kStoredValues)), -1);
   EXPECT_EQ(plug.ParameterBlockOffset(Truncated(saved, 10)), -1);
+}
+
+// The editor steps through presets while a host thread saves and restores the state: every saved
+// name must be a whole preset name, never a mix of two.
+TEST_F(KorvelStateTest, PresetCommandsAndStateTrafficMayOverlap) {
+  const std::vector<std::string> names = {"Alpha", "Beta-long-name-beyond-small-strings", "Gamma"};
+  for (const std::string& name : names)
+    WritePreset(name, {name, "", "", std::vector<double>(16, 0.5)});
+  auto plug = Make();
+  PWPresetsManager& presets = plug->PresetsManager();
+  StateChunk restore;
+  plug->SaveState(restore);
+
+  std::thread editor([&presets] {
+    for (int i = 0; i < 400; ++i)
+      presets.HandlePresetCommand(i % 8 < 4 ? PWPresetsManager::kCommandNext
+                                            : PWPresetsManager::kCommandPrevious);
+  });
+  std::vector<std::string> saved;
+  for (int i = 0; i < 400; ++i) {
+    StateChunk chunk;
+    plug->SaveState(chunk);
+    std::string name;
+    chunk.ReadStringAt(4, name);
+    saved.push_back(name);
+    if (i % 16 == 0) plug->LoadState(restore, 0);
+  }
+  editor.join();
+  for (const std::string& name : saved)
+    EXPECT_TRUE(name == "Default" || std::find(names.begin(), names.end(), name) != names.end())
+        << name;
 }
 
 struct PrefixCase {
