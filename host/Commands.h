@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class PluginInstance;
+class PluginModule;
+
+// The commands of korvel-host. Each takes the arguments after its name and returns the exit
+// status: 0 done, 1 failed (a one-line message on standard error), 2 usage error.
+namespace HostCommands {
+
+inline constexpr int kOk = 0;
+inline constexpr int kFailed = 1;
+inline constexpr int kUsage = 2;
+
+using Arguments = std::vector<std::string>;
+
+int Describe(const std::string& modulePath, const Arguments& args);
+int Render(const std::string& modulePath, const Arguments& args);
+int State(const std::string& modulePath, const Arguments& args);
+int Presets(const std::string& modulePath, const Arguments& args);
+
+// Shared by the commands.
+int Fail(const std::string& message);
+int UsageError(const std::string& message);
+// Loads the module (quietly when asked); null after printing the reason.
+std::unique_ptr<PluginModule> LoadModule(const std::string& path, bool quiet = false);
+// Applies "NAME=VALUE" as a host automation value; false after printing the reason.
+bool ApplySetting(PluginInstance& instance, const std::string& setting);
+// The plug-in's value text split into number and unit ("0.00dB" -> "0.00 dB").
+std::string ValueWithUnit(const std::string& text, const std::string& unit);
+bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& error);
+// Through a temporary file beside `path`, renamed over it when complete.
+bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes,
+                std::string& error);
+
+} // namespace HostCommands

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/aax/AAX_IAutomationDelegate.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+class AAX_IEffectParameters;
+
+// The host's automation system for one instance. It records every request in order (the
+// gestures a drag produces can be read back) and answers set requests the way a host does: the
+// value goes back to the instance through UpdateParameterNormalizedValue when the host next
+// delivers (DeliverPending), not inside the plug-in's own call.
+class HostAutomation : public AAX_IAutomationDelegate {
+public:
+  struct Event {
+    enum class Kind { Touch, Set, Release };
+    Kind kind;
+    std::string id;
+    double value = 0.0;
+  };
+
+  AAX_Result RegisterParameter(AAX_CParamID id) override;
+  AAX_Result PostSetValueRequest(AAX_CParamID id, double normalized) override;
+  AAX_Result PostTouchRequest(AAX_CParamID id) override;
+  AAX_Result PostReleaseRequest(AAX_CParamID id) override;
+
+  // Echoes the pending set requests to the instance, oldest first. User-interface thread.
+  void DeliverPending(AAX_IEffectParameters& instance);
+  std::size_t PendingCount() const;
+
+  std::vector<Event> Events() const;
+  void ClearEvents();
+  const std::vector<std::string>& Registered() const { return registered; }
+
+private:
+  mutable std::mutex mutex;
+  std::vector<Event> events;
+  std::vector<std::pair<std::string, double>> pending;
+  std::vector<std::string> registered;
+};

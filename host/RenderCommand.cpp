@@ -1,0 +1,169 @@
+#include "host/AudioFile.h"
+#include "host/Commands.h"
+#include "host/PluginInstance.h"
+#include "host/PluginModule.h"
+#include "host/UserPresets.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace HostCommands {
+namespace {
+
+struct RenderOptions {
+  std::string input;
+  std::string output;
+  std::vector<std::string> settings;
+  std::string preset;
+  std::string loadState;
+  std::string saveState;
+  int block = 512;
+  bool masterBypass = false;
+  bool quiet = false;
+};
+
+constexpr int kMaxBlock = 1 << 20;
+
+// 0 when parsed, otherwise the exit status of the usage error already printed.
+int ParseRenderOptions(const Arguments& args, RenderOptions& options) {
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string text;
+    if (arg == "--set") {
+      if (!value(text)) return UsageError("--set needs NAME=VALUE");
+      options.settings.push_back(text);
+    } else if (arg == "--preset") {
+      if (!value(options.preset)) return UsageError("--preset needs a preset name");
+    } else if (arg == "--load-state") {
+      if (!value(options.loadState)) return UsageError("--load-state needs a file");
+    } else if (arg == "--save-state") {
+      if (!value(options.saveState)) return UsageError("--save-state needs a file");
+    } else if (arg == "--block") {
+      if (!value(text)) return UsageError("--block needs a frame count");
+      char* end = nullptr;
+      const long frames = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || frames < 1 || frames > kMaxBlock)
+        return UsageError("--block takes 1 to " + std::to_string(kMaxBlock) + " frames, not " +
+                          text);
+      options.block = static_cast<int>(frames);
+    } else if (arg == "--master-bypass") {
+      options.masterBypass = true;
+    } else if (arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return UsageError("render does not know the option " + arg);
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 2) return UsageError("render takes an input file and an output file");
+  options.input = positional[0];
+  options.output = positional[1];
+  return kOk;
+}
+
+void DrawProgress(long long done, long long total) {
+  constexpr int kWidth = 40;
+  const int filled = total > 0 ? static_cast<int>(done * kWidth / total) : kWidth;
+  std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################",
+               kWidth - filled, "", total > 0 ? static_cast<int>(done * 100 / total) : 100);
+  std::fflush(stderr);
+}
+
+int SetUp(PluginInstance& instance, const RenderOptions& options) {
+  std::string error;
+  if (!options.loadState.empty()) {
+    std::vector<unsigned char> bytes;
+    if (!ReadBytes(options.loadState, bytes, error)) return Fail(error);
+    if (const AAX_Result result = instance.SetState(bytes); result != AAX_SUCCESS)
+      return Fail("the plug-in refused the state in " + options.loadState + " (result " +
+                  std::to_string(result) + ")");
+  }
+  if (!options.preset.empty()) {
+    PresetData preset;
+    if (!UserPresets::Read(options.preset, preset, error)) return Fail(error);
+    UserPresets::Apply(instance, preset);
+  }
+  for (const std::string& setting : options.settings)
+    if (!ApplySetting(instance, setting)) return kFailed;
+  if (options.masterBypass) {
+    const PluginInstance::Parameter* bypass = instance.MasterBypass();
+    if (!bypass) return Fail("the plug-in has no master bypass");
+    instance.SetNormalized(*bypass, 1.0);
+  }
+  return kOk;
+}
+
+} // namespace
+
+int Render(const std::string& modulePath, const Arguments& args) {
+  RenderOptions options;
+  if (const int status = ParseRenderOptions(args, options); status != kOk) return status;
+
+  std::string error;
+  AudioData input;
+  if (!AudioFile::Read(options.input, input, error)) return Fail(error);
+  const int channels = static_cast<int>(input.channels.size());
+  if (channels != 1 && channels != 2)
+    return Fail(options.input + " has " + std::to_string(channels) +
+                " channels: Korvel takes mono or stereo input");
+
+  auto module = LoadModule(modulePath, options.quiet);
+  if (!module) return kFailed;
+  auto instance = PluginInstance::Create(*module, channels, input.sampleRate, error);
+  if (!instance) return Fail(error);
+  if (const int status = SetUp(*instance, options); status != kOk) return status;
+
+  AudioData output;
+  output.sampleRate = input.sampleRate;
+  output.channels.assign(static_cast<std::size_t>(channels),
+                         std::vector<float>(static_cast<std::size_t>(input.Frames())));
+  const long long total = input.Frames();
+  const bool progress = !options.quiet && isatty(STDERR_FILENO);
+  std::vector<const float*> in(static_cast<std::size_t>(channels));
+  std::vector<float*> out(static_cast<std::size_t>(channels));
+  const auto started = std::chrono::steady_clock::now();
+  for (long long start = 0; start < total; start += options.block) {
+    const int frames = static_cast<int>(std::min<long long>(options.block, total - start));
+    for (int c = 0; c < channels; ++c) {
+      in[static_cast<std::size_t>(c)] = input.channels[static_cast<std::size_t>(c)].data() + start;
+      out[static_cast<std::size_t>(c)] =
+          output.channels[static_cast<std::size_t>(c)].data() + start;
+    }
+    instance->Render(in.data(), out.data(), frames);
+    if (progress && (start / options.block) % 64 == 0) DrawProgress(start + frames, total);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (progress) {
+    DrawProgress(total, total);
+    std::fprintf(stderr, "\n");
+  }
+
+  if (!AudioFile::WriteFloatWav(options.output, output, error)) return Fail(error);
+  if (!options.saveState.empty()) {
+    std::vector<unsigned char> bytes;
+    if (const AAX_Result result = instance->GetState(bytes); result != AAX_SUCCESS)
+      return Fail("the plug-in gave no state (result " + std::to_string(result) + ")");
+    if (!WriteBytes(options.saveState, bytes, error)) return Fail(error);
+  }
+  if (!options.quiet) {
+    const double audioSeconds =
+        input.sampleRate > 0 ? static_cast<double>(total) / input.sampleRate : 0.0;
+    std::printf(
+        "rendered %lld frames (%.2f s of %s audio at %d Hz) in %.3f s, %.1fx realtime: %s\n", total,
+        audioSeconds, channels == 1 ? "mono" : "stereo", input.sampleRate, seconds,
+        seconds > 0.0 ? audioSeconds / seconds : 0.0, options.output.c_str());
+  }
+  return kOk;
+}
+
+} // namespace HostCommands

@@ -1,0 +1,98 @@
+#include "host/UserPresets.h"
+
+#include "host/Commands.h"
+#include "host/PluginInstance.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetsFolder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace UserPresets {
+namespace {
+
+constexpr const char* kExtension = ".pwp";
+constexpr const char* kDefaultName = "Default";
+
+std::string PathOf(const std::string& name) {
+  return Folder() + "/" + name + kExtension;
+}
+
+// The plug-in's parameters in index order: host identifiers 1, 2, ...
+std::vector<const PluginInstance::Parameter*> IndexedParameters(const PluginInstance& instance) {
+  std::vector<const PluginInstance::Parameter*> indexed;
+  for (int i = 1;; ++i) {
+    const PluginInstance::Parameter* p = instance.FindParameter(std::to_string(i));
+    if (!p || p->id != std::to_string(i)) break;
+    indexed.push_back(p);
+  }
+  return indexed;
+}
+
+} // namespace
+
+std::string Folder() {
+  return PresetsFolder::Default();
+}
+
+std::vector<std::string> List() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(Folder(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::filesystem::path& path = it->path();
+    if (path.extension() == kExtension && it->is_regular_file(ec))
+      names.push_back(path.stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool Read(const std::string& name, PresetData& preset, std::string& error) {
+  const std::vector<std::string> names = List();
+  if (std::find(names.begin(), names.end(), name) == names.end()) {
+    std::string known;
+    for (const std::string& n : names)
+      known += (known.empty() ? "" : ", ") + n;
+    error = "no user preset named \"" + name + "\"" +
+            (known.empty() ? "" : "; the presets are: " + known);
+    return false;
+  }
+  std::vector<unsigned char> bytes;
+  if (!HostCommands::ReadBytes(PathOf(name), bytes, error)) return false;
+  preset = PresetFile::Parse(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0);
+  return true;
+}
+
+void Apply(PluginInstance& instance, const PresetData& preset) {
+  const auto parameters = IndexedParameters(instance);
+  for (std::size_t i = 0; i < parameters.size() && i < preset.values.size(); ++i)
+    instance.SetNormalized(*parameters[i], preset.values[i]);
+}
+
+bool Save(const std::string& name, PluginInstance& instance, std::string& error) {
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of("/\\,\n\r") != std::string::npos) {
+    error = "\"" + name + "\" cannot be a preset name (no slashes, commas or line breaks)";
+    return false;
+  }
+  if (name == kDefaultName) {
+    error = "the preset \"Default\" cannot be overwritten";
+    return false;
+  }
+  PresetData preset;
+  preset.name = name;
+  preset.note1 = "unused";
+  preset.note2 = "unused";
+  for (const PluginInstance::Parameter* p : IndexedParameters(instance))
+    preset.values.push_back(instance.Normalized(*p));
+  const std::string text = PresetFile::Format(preset);
+  return HostCommands::WriteBytes(PathOf(name),
+                                  std::vector<unsigned char>(text.begin(), text.end()), error);
+}
+
+} // namespace UserPresets

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "presets/PresetData.h"
+
+#include <string>
+#include <vector>
+
+class PluginInstance;
+
+// The user presets as the plug-in's presets manager keeps them: one ".pwp" file per preset in
+// the presets folder below the user's documents folder. A plug-in instance creates the folder
+// and the "Default" preset when they are missing, so create one before listing.
+namespace UserPresets {
+
+std::string Folder();
+// The preset names, sorted byte-wise as the presets manager sorts them.
+std::vector<std::string> List();
+// False with a reason when there is no preset of that name or its file cannot be read.
+bool Read(const std::string& name, PresetData& preset, std::string& error);
+// Sends the preset's normalized values to the instance as host automation values, parameter
+// index i to the host parameter with identifier i + 1.
+void Apply(PluginInstance& instance, const PresetData& preset);
+// The instance's current values under `name`; false with a reason for a name that cannot be a
+// preset file's name or when the file cannot be written.
+bool Save(const std::string& name, PluginInstance& instance, std::string& error);
+
+} // namespace UserPresets

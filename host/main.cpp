@@ -1,0 +1,86 @@
+// korvel-host: loads the Korvel plug-in module the way a host does and runs audio through it.
+
+#include "host/Commands.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* kHelp = R"(usage: korvel-host [--module PATH] COMMAND [ARGUMENTS]
+
+Loads the Korvel plug-in module (Korvel.aaxplugin) the way a host does and runs audio through it.
+The module is looked for beside this program unless --module names it.
+
+commands:
+  describe [--json]
+      What the host learns from the module: names, maker, category, ids, package version,
+      latency, the components (channels, stem formats, native and AudioSuite ids) and every
+      host parameter (id, name, type, min, max, default, steps, unit label).
+  render IN OUT [--set NAME=VALUE]... [--preset NAME] [--load-state FILE] [--save-state FILE]
+                [--block FRAMES] [--master-bypass] [--quiet]
+      Renders IN (WAV, AIFF, FLAC, Ogg, ...; mono or stereo) at its own sample rate into OUT, a
+      32-bit float WAV with the same rate and channels, in blocks of FRAMES (default 512).
+      NAME is a parameter's name (any case) or its host id 1 to 16; VALUE is in the parameter's
+      own units, "on"/"off" for switches. --load-state sets a saved chunk first, --preset
+      applies a user preset, then the --set values follow in order; --save-state writes the
+      plug-in's chunk after rendering. --master-bypass turns on the host's master bypass.
+      --quiet drops the progress bar, the summary and the plug-in's assertion reports.
+  state show FILE
+      Decodes a saved chunk: version, preset name, editor scale and every parameter's value.
+  presets list
+  presets show NAME
+  presets save NAME [--set NAME=VALUE]...
+      The user presets as the plug-in's presets manager keeps them.
+
+exit status: 0 done, 1 failed (the reason on standard error), 2 usage error.
+)";
+
+std::string DefaultModulePath() {
+  char buffer[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return "Korvel.aaxplugin";
+  buffer[length] = '\0';
+  return (std::filesystem::path(buffer).parent_path() / "Korvel.aaxplugin").string();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  using namespace HostCommands;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string modulePath = DefaultModulePath();
+  std::size_t next = 0;
+  while (next < args.size() && args[next].rfind("-", 0) == 0) {
+    if (args[next] == "--help" || args[next] == "-h") {
+      std::fputs(kHelp, stdout);
+      return kOk;
+    }
+    if (args[next] == "--module") {
+      if (next + 1 >= args.size()) return UsageError("--module needs a path");
+      modulePath = args[next + 1];
+      next += 2;
+      continue;
+    }
+    return UsageError("unknown option " + args[next]);
+  }
+  if (next >= args.size()) return UsageError("no command given");
+  const std::string command = args[next];
+  const Arguments rest(args.begin() + static_cast<long>(next) + 1, args.end());
+  for (const std::string& arg : rest) {
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kHelp, stdout);
+      return kOk;
+    }
+  }
+  if (command == "describe") return Describe(modulePath, rest);
+  if (command == "render") return Render(modulePath, rest);
+  if (command == "state") return State(modulePath, rest);
+  if (command == "presets") return Presets(modulePath, rest);
+  return UsageError("unknown command " + command);
+}

@@ -1,0 +1,8 @@
+// The Korvel module: the plug-in class behind the binding's description and entry points.
+
+#include "IPlug/IPlugAAX_Describe.h"
+#include "equaliser/Korvel.h"
+
+IPlugAAX* MakePlug() {
+  return CreateKorvel();
+}

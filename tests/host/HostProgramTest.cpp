@@ -1,0 +1,253 @@
+// korvel-host end to end: the program run as a user runs it, its files read back.
+
+#include "TempDirectory.h"
+#include "host/AudioFile.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+using korvel::test::TempDirectory;
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class HostProgram : public ::testing::Test {
+protected:
+  // Runs korvel-host with a home folder of the test's own (the presets live below it).
+  Outcome Host(const std::vector<std::string>& args) {
+    std::string command = "env -u XDG_CONFIG_HOME HOME=" + Quote(home.Path().string()) + " " +
+                          Quote(KORVEL_HOST_PATH) + " --module " + Quote(KORVEL_MODULE_PATH);
+    for (const std::string& arg : args) {
+      command += ' ';
+      command += Quote(arg);
+    }
+    const fs::path out = work.Path() / "stdout";
+    const fs::path err = work.Path() / "stderr";
+    command += " >";
+    command += Quote(out.string());
+    command += " 2>";
+    command += Quote(err.string());
+    const int raw = std::system(command.c_str());
+    Outcome run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = Slurp(out);
+    run.err = Slurp(err);
+    return run;
+  }
+
+  std::string Path(const std::string& name) const { return (work.Path() / name).string(); }
+
+  // A short tone of `channels` channels at 44.1 kHz.
+  std::string Tone(const std::string& name, int channels, int frames = 4410) {
+    AudioData audio;
+    audio.sampleRate = 44100;
+    audio.channels.assign(static_cast<std::size_t>(channels),
+                          std::vector<float>(static_cast<std::size_t>(frames)));
+    for (int c = 0; c < channels; ++c)
+      for (int i = 0; i < frames; ++i)
+        audio.channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)] =
+            0.4f * static_cast<float>(std::sin(0.03 * i * (c + 1)));
+    std::string error;
+    EXPECT_TRUE(AudioFile::WriteFloatWav(Path(name), audio, error)) << error;
+    return Path(name);
+  }
+
+  AudioData Read(const std::string& path) {
+    AudioData audio;
+    std::string error;
+    EXPECT_TRUE(AudioFile::Read(path, audio, error)) << error;
+    return audio;
+  }
+
+  TempDirectory home;
+  TempDirectory work;
+};
+
+TEST_F(HostProgram, DescribeReportsWhatTheHostLearned) {
+  const Outcome text = Host({"describe"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("Korvel by Pellwick"), std::string::npos);
+  EXPECT_NE(text.out.find("native id ZER2"), std::string::npos);
+
+  const Outcome json = Host({"describe", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  for (const char* expected :
+       {"\"name\": \"Korvel\"", "\"manufacturer\": \"Pellwick\"", "\"category\": 1",
+        "\"manufacturerId\": \"Pwck\"", "\"productId\": \"Korv\"", "\"packageVersion\": 197120",
+        "\"latency\": 2", "\"inputStemFormat\": 65538", "\"nativeId\": \"DOR1\"",
+        "\"audioSuiteId\": \"ROR2\"",
+        "{\"id\": \"\", \"name\": \"Master Bypass\", \"type\": \"discrete\"",
+        "{\"id\": \"4\", \"name\": \"Mid Freq\", \"type\": \"continuous\", \"valueType\": "
+        "\"double\", \"min\": 0.3, \"max\": 8, \"default\": 4.1, \"steps\": 128, \"label\": "
+        "\"kHz\"}"}) {
+    EXPECT_NE(json.out.find(expected), std::string::npos) << expected;
+  }
+}
+
+TEST_F(HostProgram, RenderWritesFloatAudioOfTheSameShapeChangedByTheSettings) {
+  for (const int channels : {1, 2}) {
+    const std::string in = Tone("in" + std::to_string(channels) + ".wav", channels);
+    const std::string out = Path("out" + std::to_string(channels) + ".wav");
+    const Outcome run =
+        Host({"render", in, out, "--set", "drive=9", "--set", "8=200", "--block", "333"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("rendered 4410 frames"), std::string::npos) << run.out;
+    const AudioData input = Read(in);
+    const AudioData output = Read(out);
+    EXPECT_EQ(output.sampleRate, 44100);
+    ASSERT_EQ(output.channels.size(), static_cast<std::size_t>(channels));
+    ASSERT_EQ(output.Frames(), 4410);
+    double difference = 0.0;
+    for (std::size_t i = 2; i < 4410; ++i)
+      difference += std::abs(output.channels[0][i] - input.channels[0][i - 2]);
+    EXPECT_GT(difference, 10.0);
+  }
+}
+
+TEST_F(HostProgram, MasterBypassRenderIsTheInputDelayedByTwoSamples) {
+  const std::string in = Tone("in.wav", 2);
+  const std::string out = Path("out.wav");
+  const Outcome run = Host({"render", in, out, "--set", "Drive=12", "--master-bypass", "--quiet"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out.empty()) << "--quiet drops the summary";
+  const AudioData input = Read(in);
+  const AudioData output = Read(out);
+  for (std::size_t c = 0; c < 2; ++c)
+    for (std::size_t i = 2; i < 4410; ++i)
+      ASSERT_EQ(output.channels[c][i], input.channels[c][i - 2]) << c << " " << i;
+}
+
+TEST_F(HostProgram, StateSavedShownAndLoadedRoundTrips) {
+  const std::string in = Tone("in.wav", 2);
+  const std::string state = Path("state.korv");
+  Outcome run = Host({"render", in, Path("a.wav"), "--set", "Drive=3.5", "--set", "Phase=on",
+                      "--set", "Mid Freq=0.7", "--save-state", state});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  run = Host({"state", "show", state});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* line :
+       {"version: 3.2.0", "preset: Default", "editor scale: 1.00", "Drive                3.50 dB",
+        "Phase                on", "Mid Freq             0.70 kHz", "Soft Tran            0.00"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+
+  // Loading the state and saving it again gives the same bytes; the audio matches too.
+  const std::string again = Path("again.korv");
+  run = Host({"render", in, Path("b.wav"), "--load-state", state, "--save-state", again});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Slurp(again), Slurp(state));
+  const AudioData a = Read(Path("a.wav"));
+  const AudioData b = Read(Path("b.wav"));
+  EXPECT_EQ(a.channels, b.channels);
+}
+
+TEST_F(HostProgram, PresetsAreSavedListedShownAndApplied) {
+  Outcome run =
+      Host({"presets", "save", "Bright", "--set", "High Shelf Gain=5", "--set", "Output=-3"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = Host({"presets", "list"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Bright\nDefault\n");
+  run = Host({"presets", "show", "Bright"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("High Shelf Gain      5.00 dB"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Output               -3.00 dB"), std::string::npos) << run.out;
+
+  const std::string state = Path("state.korv");
+  run = Host({"render", Tone("in.wav", 1), Path("out.wav"), "--preset", "Bright", "--set",
+              "Output=-1", "--save-state", state});
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = Host({"state", "show", state});
+  EXPECT_NE(run.out.find("High Shelf Gain      5.00 dB"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Output               -1.00 dB"), std::string::npos) << run.out;
+
+  for (const char* bad : {"Default", "../escape", "a,b"}) {
+    run = Host({"presets", "save", bad});
+    EXPECT_EQ(run.status, 1) << bad;
+  }
+  run = Host({"presets", "show", "Missing"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the presets are: Bright, Default"), std::string::npos) << run.err;
+}
+
+TEST_F(HostProgram, FailuresAreOneLineMessagesAndLeaveNoOutput) {
+  const std::string in = Tone("in.wav", 2);
+  const std::string out = Path("out.wav");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{"render", Path("missing.wav"), out}, 1, "cannot read"},
+      {{"render", Tone("three.wav", 3), out}, 1, "Korvel takes mono or stereo input"},
+      {{"render", in, out, "--set", "Loudness=3"}, 1, "the parameters are: Drive, Low Shelf Freq"},
+      {{"render", in, out, "--set", "Drive=13"}, 1, "Drive takes -12 to 12 dB, not 13"},
+      {{"render", in, out, "--set", "Phase=maybe"}, 1, "use on or off"},
+      {{"render", in, out, "--set", "17=1"}, 1, "unknown parameter"},
+      {{"render", in, out, "--preset", "Nope"}, 1, "no user preset named"},
+      {{"render", in, out, "--load-state", Path("none.korv")}, 1, "cannot read"},
+      {{"render", in}, 2, "input file and an output file"},
+      {{"render", in, out, "--block", "0"}, 2, "--block takes"},
+      {{"render", in, out, "--frobnicate"}, 2, "does not know the option"},
+      {{"state", "show", in}, 1, "not a Korvel state"},
+      {{"explode"}, 2, "unknown command"},
+      {{}, 2, "no command"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Host(c.args);
+    EXPECT_EQ(run.status, c.status) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(fs::exists(out)) << c.message;
+  }
+  // Nothing half-written beside the output either.
+  for (const auto& entry : fs::directory_iterator(work.Path()))
+    EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos);
+
+  // A failed render keeps an existing output file as it was.
+  std::ofstream(out) << "keep me";
+  EXPECT_EQ(Host({"render", in, out, "--set", "Drive=99"}).status, 1);
+  EXPECT_EQ(Slurp(out), "keep me");
+}
+
+TEST_F(HostProgram, AModuleThatCannotBeLoadedIsReported) {
+  const std::string command = Quote(KORVEL_HOST_PATH) + " --module " + Quote(Path("none")) +
+                              " describe 2>" + Quote(Path("err"));
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_NE(Slurp(Path("err")).find("cannot load the plug-in module"), std::string::npos);
+}
+
+TEST_F(HostProgram, HelpNamesEveryCommand) {
+  const Outcome run = Host({"--help"});
+  EXPECT_EQ(run.status, 0);
+  for (const char* command : {"describe [--json]", "render IN OUT", "state show FILE",
+                              "presets list", "presets show NAME", "presets save NAME"})
+    EXPECT_NE(run.out.find(command), std::string::npos) << command;
+}
+
+} // namespace

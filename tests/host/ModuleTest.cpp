@@ -1,0 +1,430 @@
+// The real Korvel.aaxplugin, loaded with dlopen and driven through its entry points, the way
+// korvel-host and a host drive it.
+
+#include "AllocationCounter.h"
+#include "IPlug/IPlugAAX_CIPlugParameters.h"
+#include "TempDirectory.h"
+#include "host/PluginInstance.h"
+#include "host/PluginModule.h"
+#include "platform/aax/AAX_CString.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <new>
+#include <random>
+#include <vector>
+
+namespace {
+
+using korvel::test::AllocationCounter;
+using korvel::test::ScopedEnvironment;
+using korvel::test::TempDirectory;
+
+constexpr AAX_CTypeID kKorv = AAX_FourCC("Korv");
+
+// Every test gets its own documents folder, so the presets manager's folder is fresh.
+class KorvelModule : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string error;
+    PluginModule::Options options;
+    options.quiet = true;
+    module = PluginModule::Load(KORVEL_MODULE_PATH, options, error);
+    ASSERT_TRUE(module) << error;
+  }
+
+  std::unique_ptr<PluginInstance> Instance(int channels, double rate = 48000.0) {
+    std::string error;
+    auto instance = PluginInstance::Create(*module, channels, rate, error);
+    EXPECT_TRUE(instance) << error;
+    return instance;
+  }
+
+  static std::int32_t Changes(PluginInstance& instance) {
+    std::int32_t changes = 0;
+    instance.Effect().GetNumberOfChanges(&changes);
+    return changes;
+  }
+
+  static void Set(PluginInstance& instance, const char* name, const char* value) {
+    const PluginInstance::Parameter* p = instance.FindParameter(name);
+    ASSERT_NE(p, nullptr) << name;
+    double normalized = 0.0;
+    std::string error;
+    ASSERT_TRUE(instance.ParseValue(*p, value, normalized, error)) << error;
+    instance.SetNormalized(*p, normalized);
+  }
+
+  TempDirectory home;
+  ScopedEnvironment homeVariable{"HOME", home.Path().string()};
+  ScopedEnvironment xdgConfig{"XDG_CONFIG_HOME", std::nullopt};
+  std::unique_ptr<PluginModule> module;
+};
+
+// Seeded noise, the same on every run.
+std::vector<std::vector<float>> Noise(int channels, int frames) {
+  std::mt19937 random(1234);
+  std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
+  std::vector<std::vector<float>> audio(static_cast<std::size_t>(channels),
+                                        std::vector<float>(static_cast<std::size_t>(frames)));
+  for (auto& channel : audio)
+    for (float& s : channel)
+      s = sample(random);
+  return audio;
+}
+
+// Renders `input` in blocks of `block` frames.
+std::vector<std::vector<float>>
+RenderInBlocks(PluginInstance& instance, const std::vector<std::vector<float>>& input, int block) {
+  const int channels = static_cast<int>(input.size());
+  const int frames = static_cast<int>(input[0].size());
+  std::vector<std::vector<float>> output(input.size(),
+                                         std::vector<float>(static_cast<std::size_t>(frames)));
+  std::vector<const float*> in(static_cast<std::size_t>(channels));
+  std::vector<float*> out(static_cast<std::size_t>(channels));
+  for (int start = 0; start < frames; start += block) {
+    for (int c = 0; c < channels; ++c) {
+      in[static_cast<std::size_t>(c)] = input[static_cast<std::size_t>(c)].data() + start;
+      out[static_cast<std::size_t>(c)] = output[static_cast<std::size_t>(c)].data() + start;
+    }
+    instance.Render(in.data(), out.data(), std::min(block, frames - start));
+  }
+  return output;
+}
+
+TEST_F(KorvelModule, DescribesTwoComponentsWithTheirStemFormatsAndIds) {
+  const HostCollection& collection = module->Collection();
+  ASSERT_EQ(collection.Effects().size(), 1u);
+  EXPECT_EQ(collection.Effects()[0].bundleId, "com.pellwick.aax.Korvel");
+  EXPECT_EQ(collection.ManufacturerNames(), std::vector<std::string>{"Pellwick"});
+  EXPECT_EQ(collection.PackageNames(), std::vector<std::string>{"Korvel"});
+  EXPECT_EQ(collection.PackageVersion(), 0x030200u);
+  const HostEffectDescriptor& effect = *module->Effect();
+  EXPECT_EQ(effect.Names(), std::vector<std::string>{"Korvel"});
+  EXPECT_EQ(effect.Categories(), std::vector<std::uint32_t>{1});
+  EXPECT_NE(effect.ProcPtr(AAX_eProcPtrID_Create_EffectParameters), nullptr);
+
+  const struct {
+    std::int32_t stem;
+    const char* native;
+    const char* audioSuite;
+  } expected[] = {{0x00000001, "DOR1", "DUZ1"}, {0x00010002, "ZER2", "ROR2"}};
+  ASSERT_EQ(effect.Components().size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const HostPropertyMap& p = *effect.Components()[i]->Properties();
+    EXPECT_EQ(p.Get(AAX_eProperty_InputStemFormat), expected[i].stem);
+    EXPECT_EQ(p.Get(AAX_eProperty_OutputStemFormat), expected[i].stem);
+    EXPECT_EQ(FourCCText(static_cast<std::uint32_t>(*p.Get(AAX_eProperty_PlugInID_Native))),
+              expected[i].native);
+    EXPECT_EQ(FourCCText(static_cast<std::uint32_t>(*p.Get(AAX_eProperty_PlugInID_AudioSuite))),
+              expected[i].audioSuite);
+    EXPECT_EQ(p.Get(AAX_eProperty_ManufacturerID), static_cast<std::int32_t>(AAX_FourCC("Pwck")));
+    EXPECT_EQ(p.Get(AAX_eProperty_ProductID), static_cast<std::int32_t>(kKorv));
+    EXPECT_EQ(p.Get(AAX_eProperty_LatencyContribution), 2);
+    EXPECT_EQ(p.Get(AAX_eProperty_Flag60), 1);
+    // The render record: buffers, length, two placeholders, the transport node, private data and
+    // the meter placeholder.
+    const auto& fields = effect.Components()[i]->Fields();
+    ASSERT_EQ(fields.size(), 8u);
+    EXPECT_EQ(fields.at(5).kind, HostField::Kind::Node);
+    EXPECT_EQ(fields.at(5).nodeType, AAX_eMIDINodeType_Transport);
+    EXPECT_EQ(fields.at(6).size, 8);
+    EXPECT_EQ(fields.at(3).size, 4);
+  }
+  EXPECT_TRUE(module->Services().Assertions().empty());
+}
+
+TEST(KorvelModuleRegistration, RefusedNameStopsTheEffectButNotTheMakerAndVersion) {
+  TempDirectory home;
+  ScopedEnvironment homeVariable("HOME", home.Path().string());
+  std::string error;
+  PluginModule::Options options;
+  options.quiet = true;
+  options.failAddName = true;
+  auto module = PluginModule::Load(KORVEL_MODULE_PATH, options, error);
+  ASSERT_TRUE(module) << error;
+  EXPECT_NE(module->RegistrationResult(), AAX_SUCCESS);
+  EXPECT_TRUE(module->Collection().Effects().empty());
+  EXPECT_EQ(module->Collection().ManufacturerNames(), std::vector<std::string>{"Pellwick"});
+  EXPECT_EQ(module->Collection().PackageVersion(), 0x030200u);
+  EXPECT_FALSE(module->Services().Assertions().empty());
+  EXPECT_FALSE(module->Services().Traces().empty());
+}
+
+TEST_F(KorvelModule, OtherEntryPointsAnswerAsALibraryWithoutComponents) {
+  std::uint64_t version = 0;
+  EXPECT_EQ(module->SdkVersion(&version), AAX_SUCCESS);
+  EXPECT_EQ(version, 0x0000020300C96BF5ull);
+  void* out = &version;
+  EXPECT_EQ(module->RegisterComponent(&out), AAX_SUCCESS);
+  EXPECT_EQ(out, nullptr);
+  out = &version;
+  EXPECT_EQ(module->GetClassFactory(&out), AAX_ERROR_UNIMPLEMENTED);
+  EXPECT_EQ(out, nullptr);
+
+  EXPECT_EQ(module->CanUnloadNow(), 0);
+  auto instance = Instance(2);
+  EXPECT_EQ(module->CanUnloadNow(), 1);
+  instance.reset();
+  EXPECT_EQ(module->CanUnloadNow(), 0);
+}
+
+TEST_F(KorvelModule, EffectInitRegistersTheBypassThenSixteenParametersWithTheirTexts) {
+  auto instance = Instance(2);
+  const auto& parameters = instance->Parameters();
+  ASSERT_EQ(parameters.size(), 17u);
+  EXPECT_EQ(parameters[0].id, "");
+  EXPECT_STREQ(parameters[0].info.name, "Master Bypass");
+  EXPECT_EQ(instance->MasterBypass(), &parameters[0]);
+  const char* names[] = {"Drive",
+                         "Low Shelf Freq",
+                         "Low Shelf Gain",
+                         "Mid Freq",
+                         "Mid Gain",
+                         "High Shelf Freq",
+                         "High Shelf Gain",
+                         "High Pass Freq",
+                         "Phase",
+                         "Bypass",
+                         "Low Shelf bypass",
+                         "Mid bypass",
+                         "High Shelf bypass",
+                         "High Pass bypass",
+                         "Output",
+                         "Soft Tran"};
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(parameters[static_cast<std::size_t>(i) + 1].id, std::to_string(i + 1));
+    EXPECT_STREQ(parameters[static_cast<std::size_t>(i) + 1].info.name, names[i]);
+  }
+
+  const struct {
+    const char* id;
+    double normalized;
+    const char* text;
+    int steps;
+  } cases[] = {{"", 1.0, "on", 2},         {"", 0.0, "bypass", 2},     {"1", 0.5, "0.00dB", 128},
+               {"1", 1.0, "12.00dB", 128}, {"4", 0.5, "4.15kHz", 128}, {"2", 0.0, "10.00Hz", 128},
+               {"9", 0.0, "off", 4},       {"9", 1.0, "on", 4},        {"16", 0.3, "0.30", 128}};
+  for (const auto& c : cases) {
+    const PluginInstance::Parameter* p = instance->FindParameter(c.id);
+    ASSERT_NE(p, nullptr) << c.id;
+    EXPECT_EQ(instance->ValueTextFor(*p, c.normalized), c.text) << c.id;
+    EXPECT_EQ(p->info.steps, c.steps) << c.id;
+  }
+  AAX_SParameterInfo midFreq = instance->FindParameter("4")->info;
+  EXPECT_DOUBLE_EQ(midFreq.minimum, 0.3);
+  EXPECT_DOUBLE_EQ(midFreq.maximum, 8.0);
+  EXPECT_DOUBLE_EQ(midFreq.defaultValue, 4.1);
+  std::int32_t latency = 0;
+  instance->Controller().GetSignalLatency(&latency);
+  EXPECT_EQ(latency, 0) << "the construction latency does not involve the host";
+}
+
+TEST_F(KorvelModule, HostValuesCountEveryCallAndUnknownIdsNone) {
+  auto instance = Instance(2);
+  AAX_IEffectParameters& effect = instance->Effect();
+  const std::int32_t before = Changes(*instance);
+  EXPECT_EQ(effect.UpdateParameterNormalizedValue("7", 0.5, AAX_eUpdateSource_Automation),
+            AAX_SUCCESS);
+  EXPECT_EQ(effect.UpdateParameterNormalizedValue("7", 0.5, AAX_eUpdateSource_Automation),
+            AAX_SUCCESS);
+  EXPECT_EQ(Changes(*instance), before + 2);
+  EXPECT_EQ(instance->ValueText(*instance->FindParameter("7")), "0.00dB");
+  EXPECT_EQ(effect.UpdateParameterNormalizedValue("17", 0.5, AAX_eUpdateSource_Automation),
+            AAX_ERROR_INVALID_PARAMETER_ID);
+  EXPECT_EQ(effect.UpdateParameterNormalizedValue("Drive", 0.5, AAX_eUpdateSource_Automation),
+            AAX_ERROR_INVALID_PARAMETER_ID);
+  EXPECT_EQ(Changes(*instance), before + 2);
+}
+
+TEST_F(KorvelModule, MasterBypassGivesTheInputDelayedByTwoSamples) {
+  auto instance = Instance(2);
+  Set(*instance, "Drive", "9");
+  Set(*instance, "Mid Gain", "-8");
+  instance->SetNormalized(*instance->MasterBypass(), 1.0);
+  const auto input = Noise(2, 700);
+  const auto output = RenderInBlocks(*instance, input, 256);
+  for (std::size_t c = 0; c < 2; ++c) {
+    EXPECT_EQ(output[c][0], 0.0f);
+    EXPECT_EQ(output[c][1], 0.0f);
+    for (std::size_t s = 2; s < 700; ++s)
+      ASSERT_EQ(output[c][s], input[c][s - 2]) << c << " " << s;
+  }
+}
+
+TEST_F(KorvelModule, MonoInsertLeavesTheSecondBuffersUntouched) {
+  auto instance = Instance(1);
+  const auto input = Noise(1, 256);
+  std::vector<float> secondIn(256, 3.0f);
+  std::vector<float> firstOut(256, 9.0f);
+  std::vector<float> secondOut(256, 9.0f);
+  // A careless plug-in would read or write past the mono insert's one buffer each way.
+  const float* in[] = {input[0].data(), secondIn.data()};
+  float* out[] = {firstOut.data(), secondOut.data()};
+  instance->Render(in, out, 256);
+  EXPECT_NE(firstOut[100], 9.0f);
+  for (std::size_t s = 0; s < 256; ++s) {
+    ASSERT_EQ(secondOut[s], 9.0f) << s;
+    ASSERT_EQ(secondIn[s], 3.0f) << s;
+  }
+}
+
+TEST_F(KorvelModule, AnyBlockSizeRendersTheSameAsOneLongCall) {
+  const auto input = Noise(2, 9000);
+  auto configure = [&](PluginInstance& instance) {
+    Set(instance, "Drive", "8");
+    Set(instance, "Low Shelf Gain", "6");
+    Set(instance, "High Shelf Gain", "-5");
+    Set(instance, "Soft Tran", "0.7");
+  };
+  auto reference = Instance(2);
+  configure(*reference);
+  const auto expected = RenderInBlocks(*reference, input, 9000);
+  for (const int block : {1, 7, 1024, 4096}) {
+    auto instance = Instance(2);
+    configure(*instance);
+    const auto output = RenderInBlocks(*instance, input, block);
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t s = 0; s < 9000; ++s)
+        ASSERT_EQ(output[c][s], expected[c][s]) << "block " << block << " at " << s;
+  }
+  double energy = 0.0;
+  for (std::size_t s = 0; s < 9000; ++s)
+    energy += std::abs(expected[0][s] - input[0][s]);
+  EXPECT_GT(energy, 1.0) << "the settings must change the sound for the comparison to mean much";
+}
+
+TEST_F(KorvelModule, RenderAllocatesNothing) {
+  auto instance = Instance(2);
+  Set(*instance, "Soft Tran", "0.5");
+  const auto input = Noise(2, 4096);
+  std::vector<std::vector<float>> output(2, std::vector<float>(4096));
+  const float* in[] = {input[0].data(), input[1].data()};
+  float* out[] = {output[0].data(), output[1].data()};
+  instance->Render(in, out, 512);
+  {
+    AllocationCounter counter;
+    for (const int frames : {512, 1024, 3000, 1})
+      instance->Render(in, out, frames);
+    EXPECT_EQ(counter.Count(), 0u);
+  }
+  // The counter sees the module's own allocations, so the zero above means something.
+  AllocationCounter counter;
+  std::vector<unsigned char> state;
+  instance->GetState(state);
+  EXPECT_GT(counter.Count(), 0u);
+}
+
+// A chunk record with room for `capacity` bytes.
+std::vector<std::uint64_t> RecordStorage(std::uint32_t capacity) {
+  return std::vector<std::uint64_t>(AAX_SPlugInChunkAllocationSize(capacity) / 8 + 2);
+}
+
+TEST_F(KorvelModule, ChunkRoundTripRestoresEveryParameterAndCountsOneChange) {
+  auto instance = Instance(2);
+  AAX_IEffectParameters& effect = instance->Effect();
+  AAX_CTypeID id = 0;
+  ASSERT_EQ(effect.GetChunkIDFromIndex(0, &id), AAX_SUCCESS);
+  EXPECT_EQ(id, kKorv);
+  EXPECT_EQ(effect.GetChunkIDFromIndex(1, &id), AAX_ERROR_INVALID_CHUNK_INDEX);
+  EXPECT_EQ(id, 0u);
+  std::int32_t chunks = 0;
+  effect.GetNumberOfChunks(&chunks);
+  EXPECT_EQ(chunks, 1);
+
+  Set(*instance, "Drive", "3.5");
+  Set(*instance, "Phase", "on");
+  Set(*instance, "Mid Freq", "0.5");
+  std::uint32_t size = 0;
+  ASSERT_EQ(effect.GetChunkSize(kKorv, &size), AAX_SUCCESS);
+  EXPECT_EQ(size, 4u + 4u + 7u + 8u + 128u); // version, "Default", scale, 16 doubles
+  auto storage = RecordStorage(size);
+  auto* chunk = new (storage.data()) AAX_SPlugInChunk;
+  chunk->fSize = size;
+  ASSERT_EQ(effect.GetChunk(kKorv, chunk), AAX_SUCCESS);
+  bool equal = false;
+  effect.CompareActiveChunk(chunk, &equal);
+  EXPECT_TRUE(equal);
+
+  Set(*instance, "Drive", "-4");
+  Set(*instance, "Phase", "off");
+  Set(*instance, "Mid Freq", "7");
+  effect.CompareActiveChunk(chunk, &equal);
+  EXPECT_FALSE(equal);
+
+  const std::int32_t before = Changes(*instance);
+  ASSERT_EQ(effect.SetChunk(kKorv, chunk), AAX_SUCCESS);
+  EXPECT_EQ(Changes(*instance), before + 1);
+  EXPECT_EQ(instance->Automation().PendingCount(), 16u) << "every restored value goes to the host";
+  instance->DeliverPending();
+  EXPECT_EQ(instance->ValueText(*instance->FindParameter("Drive")), "3.50dB");
+  EXPECT_EQ(instance->ValueText(*instance->FindParameter("Phase")), "on");
+  EXPECT_EQ(instance->ValueText(*instance->FindParameter("Mid Freq")), "0.50kHz");
+  effect.CompareActiveChunk(chunk, &equal);
+  EXPECT_TRUE(equal);
+}
+
+TEST_F(KorvelModule, ForeignShortAndOversizedChunksAreHandledWithoutOverrun) {
+  auto instance = Instance(2);
+  AAX_IEffectParameters& effect = instance->Effect();
+  auto storage = RecordStorage(256);
+  auto* chunk = new (storage.data()) AAX_SPlugInChunk;
+  chunk->fSize = 256;
+  const AAX_CTypeID foreign = AAX_FourCC("Othr");
+  EXPECT_EQ(effect.GetChunk(foreign, chunk), AAX_ERROR_INVALID_CHUNK_ID);
+  EXPECT_EQ(effect.SetChunk(foreign, chunk), AAX_ERROR_INVALID_CHUNK_ID);
+  std::uint32_t size = 5;
+  EXPECT_EQ(effect.GetChunkSize(foreign, &size), AAX_ERROR_INVALID_CHUNK_ID);
+  EXPECT_EQ(size, 0u);
+  chunk->fChunkID = foreign;
+  bool equal = false;
+  EXPECT_EQ(effect.CompareActiveChunk(chunk, &equal), AAX_SUCCESS);
+  EXPECT_TRUE(equal);
+
+  // A record the state does not fit is refused, its size left as the capacity.
+  chunk->fSize = 40;
+  EXPECT_EQ(effect.GetChunk(kKorv, chunk), AAX_ERROR_INVALID_CHUNK_ID);
+  EXPECT_EQ(chunk->fSize, 40u);
+
+  // Short or malformed states compare as different: cut in the parameter block, a name length
+  // pointing past the end, a negative name length.
+  chunk->fSize = 256;
+  ASSERT_EQ(effect.GetChunk(kKorv, chunk), AAX_SUCCESS);
+  const std::uint32_t full = chunk->fSize;
+  chunk->fChunkID = kKorv;
+  chunk->fSize = full - 8;
+  effect.CompareActiveChunk(chunk, &equal);
+  EXPECT_FALSE(equal);
+  chunk->fSize = full;
+  const std::int32_t lengths[] = {1000, -20};
+  for (const std::int32_t length : lengths) {
+    std::memcpy(chunk->fData + 4, &length, 4);
+    effect.CompareActiveChunk(chunk, &equal);
+    EXPECT_FALSE(equal) << length;
+  }
+}
+
+TEST_F(KorvelModule, ResetFieldDataStoresTheInstanceOrZeroes) {
+  auto instance = Instance(2);
+  AAX_IEffectParameters& effect = instance->Effect();
+  AAX_SIPlugPrivateData data{};
+  ASSERT_EQ(effect.ResetFieldData(6, &data, 8), AAX_SUCCESS);
+  void* binding = nullptr;
+  ASSERT_EQ(effect.QueryInterface(AAX_IID_IPlugParameters, &binding), AAX_SUCCESS);
+  EXPECT_EQ(static_cast<void*>(data.effect), binding);
+
+  unsigned char bytes[8];
+  std::memset(bytes, 0x5A, sizeof bytes);
+  EXPECT_EQ(effect.ResetFieldData(3, bytes, 4), AAX_SUCCESS);
+  EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 8),
+            (std::vector<unsigned char>{0, 0, 0, 0, 0x5A, 0x5A, 0x5A, 0x5A}));
+  EXPECT_TRUE(module->Services().Assertions().empty());
+  effect.ResetFieldData(6, bytes, 4);
+  ASSERT_EQ(module->Services().Assertions().size(), 1u);
+  EXPECT_NE(module->Services().Assertions()[0].expression.find("sizeof(AAX_SIPlugPrivateData)"),
+            std::string::npos);
+}
+
+} // namespace
