@@ -67,6 +67,9 @@ KERNEL_INLINE V4 SwapHalves(V4 v) {
 KERNEL_INLINE V4 Pair(double a, double b) {
   return V4{a, a, b, b};
 }
+KERNEL_INLINE V4 Splat(double a) {
+  return V4{a, a, a, a};
+}
 KERNEL_INLINE V4 Flush(V4 r) {
   return (r + kDenormalFlush) - kDenormalFlush;
 }
@@ -174,26 +177,19 @@ KERNEL_INLINE void StoreBands(const BandLanes& b, EqStage* const stages[4]) {
   }
 }
 
-// Both channels of a stage run on that stage's left-channel coefficients: the
-// engine gives left and right stages the same settings.
-KERNEL_INLINE BandCoefs LoadCoefs(const EqStage& first, const EqStage& second) {
-  const auto ls1 = first.LowShelf().Load(), ls2 = second.LowShelf().Load();
-  const auto pk1 = first.Peak().Load(), pk2 = second.Peak().Load();
-  const auto hs1 = first.HighShelf().Load(), hs2 = second.HighShelf().Load();
-  const auto hp1 = first.HighPass().Load(), hp2 = second.HighPass().Load();
-  return {Pair(ls1.a1, ls2.a1),
-          Pair(ls1.b0, ls2.b0),
-          Pair(ls1.gain - 1.0, ls2.gain - 1.0),
-          Pair(pk1.beta, pk2.beta),
-          Pair(pk1.gamma, pk2.gamma),
-          Pair(pk1.h, pk2.h),
-          Pair(pk1.gain - 1.0, pk2.gain - 1.0),
-          Pair(hs1.a1, hs2.a1),
-          Pair(hs1.b0, hs2.b0),
-          Pair(hs1.gain - 1.0, hs2.gain - 1.0),
-          Pair(hp1.beta, hp2.beta),
-          Pair(hp1.gamma, hp2.gamma),
-          Pair(hp1.a, hp2.a)};
+// Coefficients are reread for every sample, from the left channel's first
+// stage for all four lanes: the engine gives every stage the same settings, so
+// the other stages hold the same values (while a change is being stored one
+// sample may mix old and new values, as with any filter).
+KERNEL_INLINE BandCoefs LoadCoefs(const EqStage& stage) {
+  const auto ls = stage.LowShelf().Load();
+  const auto pk = stage.Peak().Load();
+  const auto hs = stage.HighShelf().Load();
+  const auto hp = stage.HighPass().Load();
+  return {Splat(ls.a1),    Splat(ls.b0),         Splat(ls.gain - 1.0), Splat(pk.beta),
+          Splat(pk.gamma), Splat(pk.h),          Splat(pk.gain - 1.0), Splat(hs.a1),
+          Splat(hs.b0),    Splat(hs.gain - 1.0), Splat(hp.beta),       Splat(hp.gamma),
+          Splat(hp.a)};
 }
 
 // One iteration: the low shelf takes a new sample (stage 1) and the stage-1
@@ -264,6 +260,10 @@ KERNEL_INLINE V2 BandStep(BandLanes& s, BandPipe& p, V2 in, const BandCoefs& c,
 }
 
 constexpr int kPipelineDepth = 7; // stage-2 high-pass runs seven samples behind
+// Coefficients are reread every this many samples of the high rate (83 us at a
+// host rate of 48 kHz): rereading them for every sample costs more than all
+// the filter arithmetic, because atomic loads keep them out of registers.
+constexpr int kCoefficientInterval = 16;
 
 KERNEL_INLINE std::int64_t Active(int sample, int count, bool bypassed) {
   return (sample >= 0 && sample < count && !bypassed) ? -1 : 0;
@@ -282,8 +282,9 @@ KERNEL_INLINE BandMasks MasksAt(int i, int count, const EqStage::Bypass& b1,
           LaneMask(i, 3, count, b1.highPass, b2.highPass)};
 }
 
-KERNEL_INLINE void RunBands(double* h, int count, BandLanes& s, const EqStage& first,
+KERNEL_INLINE void RunBands(double* h, int count, BandLanes& state, const EqStage& first,
                             const EqStage& second) {
+  BandLanes s = state; // a local copy the compiler can keep in registers
   const EqStage::Bypass b1 = first.LoadBypass(), b2 = second.LoadBypass();
   const bool anyBypass = b1.lowShelf || b1.peak || b1.highShelf || b1.highPass || b2.lowShelf ||
                          b2.peak || b2.highShelf || b2.highPass;
@@ -291,34 +292,41 @@ KERNEL_INLINE void RunBands(double* h, int count, BandLanes& s, const EqStage& f
   const int total = count + kPipelineDepth;
   for (int i = 0; i < total;) {
     if (!anyBypass && i >= kPipelineDepth && i < count) {
-      for (; i < count; ++i) {
-        const V2 out =
-            BandStep<false>(s, p, Load2(h + 2 * i), LoadCoefs(first, second), BandMasks{});
-        Store2(h + 2 * (i - kPipelineDepth), out);
+      while (i < count) {
+        const BandCoefs coefs = LoadCoefs(first);
+        const int end = std::min(count, i + kCoefficientInterval);
+        for (; i < end; ++i) {
+          const V2 out = BandStep<false>(s, p, Load2(h + 2 * i), coefs, BandMasks{});
+          Store2(h + 2 * (i - kPipelineDepth), out);
+        }
       }
       continue;
     }
     const V2 in = i < count ? Load2(h + 2 * i) : V2{};
-    const V2 out = BandStep<true>(s, p, in, LoadCoefs(first, second), MasksAt(i, count, b1, b2));
+    const V2 out = BandStep<true>(s, p, in, LoadCoefs(first), MasksAt(i, count, b1, b2));
     if (i >= kPipelineDepth) Store2(h + 2 * (i - kPipelineDepth), out);
     ++i;
   }
+  state = s;
 }
 
 // ---- Saturation branch, DC blocker and mix ----
 
-KERNEL_INLINE void RunBranch(double* h, int count, double mix, V2 dcCoef, V2& dcX, V2& dcY) {
-  const double dry = 1.0 - mix;
+// The curve has no recursion, so it runs as its own pass where independent
+// samples overlap; the DC blocker's recursion follows in a second pass.
+KERNEL_INLINE void RunBranch(double* h, double* branch, int count, double mix, V2 dcCoef, V2& dcX,
+                             V2& dcY) {
   for (int j = 0; j < count; j += 2) {
-    const V4 filtered = Load4(h + 2 * j);
-    const V4 u = vector_math::Exp(3.0 * vector_math::Atan(filtered));
-    const V4 branch = (u - 1.0) / (u + 0.9);
-    const V2 x0 = Low(branch), x1 = High(branch);
-    const V2 y0 = x0 - dcX + dcCoef * dcY;
-    const V2 y1 = x1 - x0 + dcCoef * y0;
-    dcX = x1;
-    dcY = y1;
-    Store4(h + 2 * j, dry * filtered + mix * Join(y0, y1));
+    const V4 u = vector_math::Exp(3.0 * vector_math::Atan(Load4(h + 2 * j)));
+    Store4(branch + 2 * j, (u - 1.0) / (u + 0.9));
+  }
+  const double dry = 1.0 - mix;
+  for (int j = 0; j < count; ++j) {
+    const V2 x = Load2(branch + 2 * j);
+    const V2 y = x - dcX + dcCoef * dcY;
+    dcX = x;
+    dcY = y;
+    Store2(h + 2 * j, dry * Load2(h + 2 * j) + mix * y);
   }
 }
 
@@ -370,29 +378,47 @@ KERNEL_INLINE void RunDrive(double* work, const double* left, const double* righ
   }
 }
 
-KERNEL_INLINE void RunUpsampling(double* h, const double* work, int count, HalfBandLanes& up1,
-                                 HalfBandLanes& up2) {
+// The second step works on the first step's output of the previous frame, so
+// the two chains of all-pass sections overlap instead of queueing.
+KERNEL_INLINE void RunUpsampling(double* h, const double* work, int count, HalfBandLanes& up1State,
+                                 HalfBandLanes& up2State) {
+  HalfBandLanes up1 = up1State, up2 = up2State;
+  V4 pending = RunChains(up1, Twice(Load2(work)));
   for (int i = 0; i < count; ++i) {
-    const V4 twice = RunChains(up1, Twice(Load2(work + 2 * i)));
+    const V4 twice = pending;
+    if (i + 1 < count) pending = RunChains(up1, Twice(Load2(work + 2 * (i + 1))));
     Store4(h + 8 * i, RunChains(up2, Twice(Low(twice))));
     Store4(h + 8 * i + 4, RunChains(up2, Twice(High(twice))));
   }
+  up1State = up1;
+  up2State = up2;
 }
 
 KERNEL_INLINE V2 Average(V4 chains, double scale) {
   return (Low(chains) + High(chains)) * scale;
 }
 
+// As in upsampling, the second step lags the first by one frame.
 KERNEL_INLINE void RunDownsampling(double* left, double* right, const double* h, int count,
-                                   HalfBandLanes& down1, HalfBandLanes& down2, double scale,
-                                   double outputGain) {
-  for (int i = 0; i < count; ++i) {
-    const V2 a0 = Average(RunChains(down1, SwapHalves(Load4(h + 8 * i))), scale);
-    const V2 a1 = Average(RunChains(down1, SwapHalves(Load4(h + 8 * i + 4))), scale);
-    const V2 out = outputGain * Average(RunChains(down2, Join(a1, a0)), scale);
-    left[i] = out[0];
-    if (right) right[i] = out[1];
+                                   HalfBandLanes& down1State, HalfBandLanes& down2State,
+                                   double scale, double outputGain) {
+  HalfBandLanes down1 = down1State, down2 = down2State;
+  V4 pending{};
+  for (int i = 0; i <= count; ++i) {
+    const V4 halves = pending;
+    if (i < count) {
+      const V2 a0 = Average(RunChains(down1, SwapHalves(Load4(h + 8 * i))), scale);
+      const V2 a1 = Average(RunChains(down1, SwapHalves(Load4(h + 8 * i + 4))), scale);
+      pending = Join(a1, a0);
+    }
+    if (i > 0) {
+      const V2 out = outputGain * Average(RunChains(down2, halves), scale);
+      left[i - 1] = out[0];
+      if (right) right[i - 1] = out[1];
+    }
   }
+  down1State = down1;
+  down2State = down2;
 }
 
 KERNEL_INLINE void KernelBody(const EngineKernelJob& job) {
@@ -424,7 +450,7 @@ KERNEL_INLINE void KernelBody(const EngineKernelJob& job) {
              gain);
     RunUpsampling(h, job.work, frames, up1, up2);
     RunBands(h, high, bands, *job.firstStage[0], *job.secondStage[0]);
-    RunBranch(h, high, job.mix, dcCoef, dcX, dcY);
+    RunBranch(h, scratch, high, job.mix, dcCoef, dcX, dcY);
     if (job.softTran > 0.0) RunTransient(h, high, job.softTran, *job.shaper, scratch);
     RunDownsampling(job.output[0] + start, job.output[1] ? job.output[1] + start : nullptr, h,
                     frames, down1, down2, scale, job.outputGain);

@@ -1,5 +1,8 @@
 #include "equaliser/Korvel.h"
 
+#include "editor/KorvelEditor.h"
+#include "editor/PWPresetMenu.h"
+#include "editor/PresetBar.h"
 #include "equaliser/EqEngine.h"
 #include "presets/PWPresetsManager.h"
 
@@ -68,13 +71,16 @@ Korvel::Korvel()
   // parameter table once so that a fresh instance sounds as its parameters say.
   for (int i = 0; i < kParameterCount; ++i)
     ParameterChanged(i);
+  KorvelEditor::Build(this);
   presetsManager = std::make_unique<PWPresetsManager>(this, kParameterCount);
+  presetBar.reset(KorvelEditor::BuildPresetBar(this, presetsManager.get()));
   RecallPreset(0);
 }
 
 Korvel::~Korvel() {
   engine.reset();
   presetsManager.reset();
+  presetBar.reset();
 }
 
 void Korvel::DefineParameters() {
@@ -148,7 +154,11 @@ int Korvel::ReadStatePrefix(const StateChunk& chunk, int start, std::string& nam
 int Korvel::LoadState(const StateChunk& chunk, int start) {
   std::string name;
   const int next = ReadStatePrefix(chunk, start, name);
-  if (!name.empty()) presetsManager->ApplyPreset(presetsManager->FindPreset(name), true);
+  if (!name.empty()) {
+    presetsManager->ApplyPreset(presetsManager->FindPreset(name), true);
+    // The stored name is shown even when no preset of that name exists here.
+    if (presetBar) presetBar->Menu()->ShowText(name);
+  }
   return LoadParameters(chunk, next);
 }
 

@@ -10,6 +10,7 @@
 
 class EqEngine;
 class PWPresetsManager;
+class PresetBar;
 
 // The Korvel equaliser plug-in: its sixteen parameters, the engine that runs them and the user
 // presets. It turns every parameter change into an engine setting, hands every block to the
@@ -62,6 +63,8 @@ public:
   int LoadState(const StateChunk& chunk, int start) override;
 
   PWPresetsManager& PresetsManager() { return *presetsManager; }
+  // The editor's preset bar; its controls belong to the editor the core owns.
+  PresetBar* GetPresetBar() const { return presetBar.get(); }
   const EqEngine& Engine() const { return *engine; }
   int EngineSampleRate() const { return engineSampleRate.load(std::memory_order_relaxed); }
 
@@ -79,6 +82,7 @@ private:
 
   std::unique_ptr<EqEngine> engine;
   std::unique_ptr<PWPresetsManager> presetsManager;
+  std::unique_ptr<PresetBar> presetBar;
   // Written by Reset on a host thread, read by ParameterChanged on any thread.
   std::atomic<int> engineSampleRate{0};
 };

@@ -54,7 +54,8 @@ KORVEL_ALWAYS_INLINE V Atan(V x) {
 }
 
 // e^x for |x| below about 700: x = n ln 2 + r with |r| <= ln 2 / 2, a Taylor
-// polynomial of degree 13 for e^r (error below 1e-17) and 2^n from its bits.
+// polynomial of degree 13 for e^r (truncation error below 1e-17) and 2^n
+// from its bits.
 template <typename V>
 KORVEL_ALWAYS_INLINE V Exp(V x) {
   using I = MaskOf<V>;
@@ -65,19 +66,21 @@ KORVEL_ALWAYS_INLINE V Exp(V x) {
   const V shifted = x * kLog2e + kRoundingShift;
   const V n = shifted - kRoundingShift;
   const V r = (x - n * kLn2Hi) - n * kLn2Lo;
-  V p = r * (1.0 / 6227020800.0) + 1.0 / 479001600.0;
-  p = p * r + 1.0 / 39916800.0;
-  p = p * r + 1.0 / 3628800.0;
-  p = p * r + 1.0 / 362880.0;
-  p = p * r + 1.0 / 40320.0;
-  p = p * r + 1.0 / 5040.0;
-  p = p * r + 1.0 / 720.0;
-  p = p * r + 1.0 / 120.0;
-  p = p * r + 1.0 / 24.0;
-  p = p * r + 1.0 / 6.0;
-  p = p * r + 0.5;
-  p = p * r + 1.0;
-  p = p * r + 1.0;
+  // Estrin's scheme: the same polynomial as Horner's, in a quarter of its latency.
+  const V r2 = r * r;
+  const V r4 = r2 * r2;
+  const V r8 = r4 * r4;
+  const V q0 = 1.0 + r;
+  const V q1 = 0.5 + r * (1.0 / 6.0);
+  const V q2 = 1.0 / 24.0 + r * (1.0 / 120.0);
+  const V q3 = 1.0 / 720.0 + r * (1.0 / 5040.0);
+  const V q4 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
+  const V q5 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
+  const V q6 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
+  const V s0 = q0 + q1 * r2;
+  const V s1 = q2 + q3 * r2;
+  const V s2 = q4 + q5 * r2;
+  const V p = (s0 + s1 * r4) + (s2 + q6 * r4) * r8;
   const V shiftBits = V{} + kRoundingShift;
   const I exponent =
       (__builtin_bit_cast(I, shifted) - __builtin_bit_cast(I, shiftBits) + std::int64_t{1023})
