@@ -92,6 +92,17 @@ TEST_F(PresetBarTest, ChoosingAnEntryAppliesItAndDismissingChangesNothing) {
   EXPECT_TRUE(Menu()->IsDirty()); // redrawn all the same
 }
 
+// Only a chosen index that names one of the counted entries is used: one past the count is not.
+TEST_F(PresetBarTest, ChoiceBeyondTheEntryCountIsIgnored) {
+  Menu()->SetEntryCount(2);
+  screen.ScriptMenuChoice({2});
+  Click(kNameX, kBarY);
+  EXPECT_EQ(Menu()->Caption(), "Default");
+  EXPECT_EQ(plug.Manager().CurrentIndex(), 1);
+  EXPECT_NEAR(plug.Normalized(0), 0.5, 1e-9);
+  EXPECT_TRUE(Entries()[1].second);
+}
+
 TEST_F(PresetBarTest, PreviousAndNextStopAtTheEndsOfTheList) {
   const struct {
     int x;

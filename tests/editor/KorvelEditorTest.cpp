@@ -1,0 +1,55 @@
+#include "TempDirectory.h"
+#include "editor/PWPresetMenu.h"
+#include "editor/PresetBar.h"
+#include "equaliser/Korvel.h"
+#include "graphics/IPlugGraphics.h"
+#include "platform/window/HeadlessScreen.h"
+#include "presets/PWPresetsManager.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using korvel::test::ScopedEnvironment;
+
+// A Korvel whose presets live in a fresh home folder.
+class KorvelEditorTest : public ::testing::Test {
+protected:
+  korvel::test::TempDirectory home;
+  ScopedEnvironment homeVariable{"HOME", home.Path().string()};
+  ScopedEnvironment configVariable{"XDG_CONFIG_HOME", (home.Path() / "config").string()};
+  korvel::window::HeadlessScreen screen{{144, 144}};
+};
+
+TEST_F(KorvelEditorTest, ConstructorBuildsTheEditorWithItsPresetBar) {
+  auto plug = std::make_unique<Korvel>();
+  auto* graphics = dynamic_cast<IPlugGraphics*>(plug->GetEditor());
+  ASSERT_NE(graphics, nullptr);
+  EXPECT_EQ(graphics->Width(), 1110);
+  EXPECT_EQ(graphics->Height(), 285);
+  EXPECT_EQ(graphics->ControlCount(), 26);
+  ASSERT_NE(plug->GetPresetBar(), nullptr);
+  EXPECT_EQ(plug->GetPresetBar()->Menu()->Caption(), "Default");
+  // The controls start from the parameters' values, which are also their reset values.
+  const IControl* drive = graphics->GetControl(1);
+  EXPECT_DOUBLE_EQ(drive->Value(), plug->GetParameter(Korvel::kDrive)->Normalized());
+  EXPECT_DOUBLE_EQ(drive->DefaultValue(), drive->Value());
+}
+
+TEST_F(KorvelEditorTest, RestoredStateShowsItsNameEvenWithoutSuchAPreset) {
+  auto source = std::make_unique<Korvel>();
+  StateChunk chunk;
+  chunk.Append(static_cast<std::int32_t>(source->VersionNumber(false)));
+  chunk.AppendString("Tape Air");
+  chunk.Append(1.0);
+  source->SaveParameters(chunk);
+
+  auto restored = std::make_unique<Korvel>();
+  EXPECT_EQ(restored->LoadState(chunk, 0), chunk.Size());
+  EXPECT_EQ(restored->GetPresetBar()->Menu()->Caption(), "Tape Air");
+  // The manager keeps its own current preset; only the box shows the stored name.
+  EXPECT_EQ(restored->PresetsManager().GetCurrentPresetName(), "Default");
+}
+
+} // namespace
