@@ -64,7 +64,11 @@ bool IGraphics::HandleMouseDown(int x, int y, const MouseModifiers& mods) {
       // The host took the click (automation, for example): no gesture, no MouseDown.
       if (viewContainer->HandleParameterMouseDown(identifier, bits) == 0) return true;
     }
-    if (plug != nullptr) plug->BeginParameterGesture(control->paramIdx);
+    if (plug != nullptr) {
+      EndOpenGesture();
+      plug->BeginParameterGesture(control->paramIdx);
+      gestureParam = control->paramIdx;
+    }
   }
   control->MouseDown(x, y, mods);
   return true;
@@ -73,10 +77,19 @@ bool IGraphics::HandleMouseDown(int x, int y, const MouseModifiers& mods) {
 bool IGraphics::HandleMouseUp(int x, int y, const MouseModifiers& mods) {
   IControl* target = mouseCapture >= 0 ? GetControl(mouseCapture) : GetControl(FindControlAt(x, y));
   ReleaseMouseCapture();
-  if (target == nullptr) return false;
+  if (target == nullptr) {
+    EndOpenGesture();
+    return false;
+  }
   target->MouseUp(x, y, mods);
-  if (target->paramIdx >= 0 && plug != nullptr) plug->EndParameterGesture(target->paramIdx);
+  EndOpenGesture();
   return true;
+}
+
+void IGraphics::EndOpenGesture() {
+  if (gestureParam < 0 || plug == nullptr) return;
+  plug->EndParameterGesture(gestureParam);
+  gestureParam = -1;
 }
 
 bool IGraphics::HandleMouseDrag(int x, int y, const MouseModifiers& mods) {

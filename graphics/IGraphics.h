@@ -228,6 +228,7 @@ protected:
   // The bodies of the two operations the plug-in core calls.
   void SyncControlsFromParameter(int paramIdx, double value, bool isNormalized);
   void RescaleAllControls();
+  void EndOpenGesture();
 
   std::vector<IControl*> controls; // owned; a control's index is its position
   IPlugBase* plug = nullptr;
@@ -242,5 +243,9 @@ protected:
   int mouseCapture = -1;
   int mouseX = -1;
   int mouseY = -1;
+  // The parameter whose gesture the last mouse-down began, -1 when none is open.
+  // Mouse-ups end only that gesture, so the mouse-up that follows a double click
+  // or a click the host took sends no end without a beginning.
+  int gestureParam = -1;
   double rawDpiScale = 0.0;
 };

@@ -165,6 +165,15 @@ TEST_F(EditorWindow, DragThroughTheWindowIsOneGesture) {
   EXPECT_EQ(screen.GetCapture(), WindowHandle::None);
 }
 
+TEST_F(EditorWindow, DoubleClickAddsNoGesture) {
+  RecordingControl* control = Add({10, 10, 60, 60}, 1);
+  Open();
+  screen.DoubleClick(editor, {20, 20});
+  EXPECT_EQ(control->calls, (std::vector<std::string>{"down", "up", "double", "up"}));
+  // The first press is an ordinary click; the double click and the release after it are not.
+  EXPECT_EQ(plug.events, (std::vector<std::string>{"begin 1", "end 1"}));
+}
+
 TEST_F(EditorWindow, UnusedKeysReachTheHostsTopWindow) {
   RecordingControl* background = Add({0, 0, 740, 190});
   RecordingControl* knob = Add({10, 10, 60, 60});
