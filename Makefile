@@ -41,9 +41,20 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@for b in $(BENCH_BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
-demo:
-	@echo "make demo renders audio through the plug-in module; it arrives with the host program (korvel-host)." >&2
-	@exit 1
+# A few seconds of synthesised drums, bass and pad, rendered through the module with settings
+# that are clearly audible: more drive, a low-shelf and high-shelf lift, a mid cut, Soft Tran.
+DEMO_DIR    ?= $(BUILD)/demo
+DEMO_INPUT  := $(DEMO_DIR)/korvel-demo-input.wav
+DEMO_OUTPUT := $(DEMO_DIR)/korvel-demo-output.wav
+DEMO_SETTINGS = --set Drive=9 --set "Low Shelf Gain=6" --set "Mid Freq=2.5" --set "Mid Gain=-6" \
+                --set "High Shelf Gain=5" --set "Soft Tran=0.6" --set Output=-4
+
+demo: build
+	@mkdir -p $(DEMO_DIR)
+	@$(BUILD)/korvel-demo-input $(DEMO_INPUT)
+	@$(BUILD)/korvel-host render $(DEMO_INPUT) $(DEMO_OUTPUT) $(DEMO_SETTINGS)
+	@echo "input:  $(DEMO_INPUT)"
+	@echo "output: $(DEMO_OUTPUT)"
 
 format:
 	find IPlug equaliser presets graphics editor platform host tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null \
