@@ -1,0 +1,94 @@
+// Cost of the editor's per-tick work: the dirty scan of an idle editor, a full repaint, and a
+// host parameter change pushed through the control list. Controls fill a rounded rectangle, a
+// stand-in of the right order for the maker's controls.
+#include "IPlug/IPlugBase.h"
+#include "graphics/IPlugGraphics.h"
+#include "platform/window/HeadlessScreen.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kControls = 60; // about what the editor layout attaches
+
+class BenchPlugin : public IPlugBase {
+public:
+  BenchPlugin()
+      : IPlugBase(16, "1-1 2-2", 1, "Bench", "", "Bench", 0x010000, FourCharCode("Bnch"),
+                  FourCharCode("Bnch"), 2, kPluginFormatAAX) {
+    for (int i = 0; i < ParameterCount(); ++i)
+      GetParameter(i)->DefineDouble("Gain", 0.0, -12.0, 12.0, 0.1, "dB", "", 1.0);
+  }
+  void BeginParameterGesture(int) override {}
+  void SendParameterToHost(int, double) override {}
+  void EndParameterGesture(int) override {}
+  void AnnouncePresetChange() override {}
+  int SamplePosition() override { return 0; }
+  double Tempo() override { return 0.0; }
+  void TimeSignature(int&, int&) override {}
+  void GetTimeInfo(TimeInfo&) override {}
+  void ReportEditorSize(int, int) override {}
+};
+
+class PanelControl : public IControl {
+public:
+  using IControl::IControl;
+  bool Draw(cairo_t* cr) override {
+    cairo_set_source_rgb(cr, 0.3, 0.3, 0.35);
+    IGraphics::AddRoundedRectanglePath(cr, drawLeft, drawTop, drawWidth, drawHeight,
+                                       ScaleLength(4.0));
+    cairo_fill(cr);
+    return true;
+  }
+};
+
+struct Editor {
+  Editor() : screen({144, 144}), graphics(new IPlugGraphics(&plug, nullptr)) {
+    for (int i = 0; i < kControls; ++i) {
+      const double x = (i % 15) * 48.0;
+      const double y = (i / 15) * 46.0;
+      graphics->AttachControl(
+          new PanelControl(&plug, graphics->MakeScaledRect(x + 4, y + 4, 40, 38), i % 16));
+    }
+    plug.RefreshParameterControls();
+  }
+  korvel::window::HeadlessScreen screen;
+  BenchPlugin plug;
+  IPlugGraphics* graphics; // owned by plug
+};
+
+void IdleTick(benchmark::State& state) {
+  Editor editor;
+  for (int i = 0; i < kControls; ++i)
+    editor.graphics->GetControl(i)->MarkClean();
+  for (auto _ : state) {
+    Rect area;
+    benchmark::DoNotOptimize(editor.graphics->CollectDirtyArea(area));
+  }
+}
+BENCHMARK(IdleTick);
+
+void FullRepaint(benchmark::State& state) {
+  Editor editor;
+  cairo_surface_t* surface = cairo_image_surface_create(
+      CAIRO_FORMAT_RGB24, editor.graphics->Width(), editor.graphics->Height());
+  const Rect whole{0, 0, static_cast<double>(editor.graphics->Width()),
+                   static_cast<double>(editor.graphics->Height())};
+  for (auto _ : state) {
+    editor.graphics->PaintRegion(whole, surface);
+  }
+  cairo_surface_destroy(surface);
+}
+BENCHMARK(FullRepaint)->Unit(benchmark::kMicrosecond);
+
+void HostParameterChange(benchmark::State& state) {
+  Editor editor;
+  double value = 0.0;
+  for (auto _ : state) {
+    value = value > 0.9 ? 0.0 : value + 0.01;
+    editor.graphics->UpdateControlsFromParameter(3, value, true);
+  }
+}
+BENCHMARK(HostParameterChange);
+
+} // namespace
