@@ -79,7 +79,8 @@ void PWVintageKnob2::TakeReadOut() {
   if (!partner) return;
   valueHidden = false;
   partner->valueHidden = true;
-  partner->MarkDirty(true);
+  // Only a redraw: the partner's parameter was not touched, so nothing goes to the host.
+  partner->MarkDirty(false);
 }
 
 void PWVintageKnob2::MouseDown(int, int, const MouseModifiers& mods) {

@@ -154,6 +154,8 @@ TEST(EditorLayout, ConcentricPairSplitsClicksAndMovesTheReadOut) {
   g->HandleMouseDown(75, 85, left);
   g->HandleMouseDrag(75, 74, left);
   g->HandleMouseUp(75, 74, left);
+  // The host hears of Output alone, in one gesture; Drive only redraws without its read-out.
+  EXPECT_EQ(editor.plug.events, (std::vector<std::string>{"begin 14", "send 14", "end 14"}));
   EXPECT_GT(editor.plug.Normalized(14), 0.5);
   EXPECT_DOUBLE_EQ(editor.plug.Normalized(0), 0.5);
   EXPECT_FALSE(output->ValueHidden());
