@@ -92,25 +92,23 @@ TEST_F(KorvelStateTest, RoundTripRestoresEveryValueAndThePresetName) {
 TEST_F(KorvelStateTest, TheStoredEditorScaleHasNoEffect) {
   for (double scale : {1.0, 1.5, -3.0, 1e300, double(NAN)}) {
     auto plug = Make();
-    auto* editor = new korvel::test::CountingEditor;
-    plug->AttachEditor(editor);
+    IGraphics& editor = korvel::test::AttachedEditor(*plug);
+    editor.SetScale(1.125);
     const StateChunk chunk = HandMadeState(7, "Default", scale, kStoredValues);
     EXPECT_EQ(plug->LoadState(chunk, 0), chunk.Size()) << scale;
     EXPECT_EQ(PlainValues(*plug), kStoredValues) << scale;
-    EXPECT_EQ(editor->rescales, 0) << scale;
+    EXPECT_EQ(editor.Scale(), 1.125) << scale;
     StateChunk saved;
     plug->SaveState(saved);
     double storedScale = 0.0;
     saved.ReadAt(4 + 4 + 7, storedScale);
-    EXPECT_EQ(storedScale, 1.0) << scale;
+    EXPECT_EQ(storedScale, 1.125) << scale;
   }
 }
 
 TEST_F(KorvelStateTest, SaveRecordsTheAttachedEditorsScale) {
   auto plug = Make();
-  auto* editor = new korvel::test::CountingEditor;
-  plug->AttachEditor(editor);
-  editor->SetScale(1.25);
+  korvel::test::AttachedEditor(*plug).SetScale(1.25);
   StateChunk saved;
   plug->SaveState(saved);
   double storedScale = 0.0;

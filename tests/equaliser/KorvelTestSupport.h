@@ -29,14 +29,18 @@ protected:
   std::filesystem::path presetsFolder;
 };
 
-// An attached editor as the core sees it, counting what reaches it.
-class CountingEditor : public IGraphics {
+// An editor with no controls, for a plug-in that builds none of its own.
+class StandInEditor : public IGraphics {
 public:
-  void UpdateControlsFromParameter(int, double, bool) override { ++updates; }
-  void RescaleControls() override { ++rescales; }
-  int updates = 0;
-  int rescales = 0;
+  void UpdateControlsFromParameter(int, double, bool) override {}
+  void RescaleControls() override {}
 };
+
+// The editor attached to the plug-in: its own when it builds one, else a stand-in.
+inline IGraphics& AttachedEditor(Korvel& plug) {
+  if (!plug.GetEditor()) plug.AttachEditor(new StandInEditor);
+  return *plug.GetEditor();
+}
 
 // A value change as a host delivers it.
 inline void SetPlain(Korvel& plug, int index, double value) {
