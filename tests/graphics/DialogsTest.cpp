@@ -273,6 +273,12 @@ TEST_F(Dialogs, MessageBoxesBelongToTheHostsTopWindow) {
             window::MessageBoxResult::Yes);
   EXPECT_EQ(screen.ShownMessageBoxes().back().owner, hostTop);
   EXPECT_EQ(screen.ShownMessageBoxes().back().caption, "Korvel");
+
+  // Once the host's windows are gone, a top window of the remembered class stands in.
+  screen.DestroyWindow(hostTop);
+  const WindowHandle newTop = screen.CreateFrame({0, 0, 300, 300});
+  graphics->ShowMessageBox("Saved", "Korvel", window::MessageBoxType::Ok);
+  EXPECT_EQ(screen.ShownMessageBoxes().back().owner, newTop);
 }
 
 TEST_F(Dialogs, OpenUrlAsksFirstAndReportsFailure) {
