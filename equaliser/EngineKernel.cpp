@@ -7,6 +7,7 @@
 #include "equaliser/DcBlocker.h"
 #include "equaliser/EqStage.h"
 #include "equaliser/Oversampler.h"
+#include "equaliser/SaturationCurve.h"
 #include "equaliser/TransientShaper.h"
 #include "equaliser/VectorMath.h"
 
@@ -312,14 +313,11 @@ KERNEL_INLINE void RunBands(double* h, int count, BandLanes& state, const EqStag
 
 // ---- Saturation branch, DC blocker and mix ----
 
-// The curve has no recursion, so it runs as its own pass where independent
-// samples overlap; the DC blocker's recursion follows in a second pass.
+// The curve has no recursion and runs as its own passes (with fused
+// multiply-adds where available); the DC blocker's recursion follows.
 KERNEL_INLINE void RunBranch(double* h, double* branch, int count, double mix, V2 dcCoef, V2& dcX,
-                             V2& dcY) {
-  for (int j = 0; j < count; j += 2) {
-    const V4 u = vector_math::Exp(3.0 * vector_math::Atan(Load4(h + 2 * j)));
-    Store4(branch + 2 * j, (u - 1.0) / (u + 0.9));
-  }
+                             V2& dcY, void (*curve)(double*, const double*, int)) {
+  curve(branch, h, 2 * count);
   const double dry = 1.0 - mix;
   for (int j = 0; j < count; ++j) {
     const V2 x = Load2(branch + 2 * j);
@@ -450,7 +448,7 @@ KERNEL_INLINE void KernelBody(const EngineKernelJob& job) {
              gain);
     RunUpsampling(h, job.work, frames, up1, up2);
     RunBands(h, high, bands, *job.firstStage[0], *job.secondStage[0]);
-    RunBranch(h, scratch, high, job.mix, dcCoef, dcX, dcY);
+    RunBranch(h, scratch, high, job.mix, dcCoef, dcX, dcY, job.saturationCurve);
     if (job.softTran > 0.0) RunTransient(h, high, job.softTran, *job.shaper, scratch);
     RunDownsampling(job.output[0] + start, job.output[1] ? job.output[1] + start : nullptr, h,
                     frames, down1, down2, scale, job.outputGain);

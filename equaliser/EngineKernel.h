@@ -21,6 +21,8 @@ struct EngineKernelJob {
   DcBlocker* dcBlocker[2];
   TransientShaper* shaper;
   double* work; // at least 2 * kKernelChunkFrames doubles
+  // The saturation curve built for the same instruction set as the kernel.
+  void (*saturationCurve)(double* out, const double* in, int count);
 };
 
 inline constexpr int kKernelChunkFrames = 256;

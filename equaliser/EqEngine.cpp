@@ -1,6 +1,7 @@
 #include "equaliser/EqEngine.h"
 
 #include "equaliser/EngineKernel.h"
+#include "equaliser/SaturationCurve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,8 +153,11 @@ void EqEngine::Run(EngineKernelJob& job, int n, const BlockSettings& s) {
   job.phaseInverted = s.phaseInverted;
   job.shaper = &transientShaper;
   job.work = workL.Data();
-  if (useAvx2)
+  if (useAvx2) {
+    job.saturationCurve = SaturationCurveAvx2;
     RunEngineKernelAvx2(job);
-  else
+  } else {
+    job.saturationCurve = SaturationCurveBaseline;
     RunEngineKernelBaseline(job);
+  }
 }
