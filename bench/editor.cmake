@@ -1,0 +1,5 @@
+if(TARGET korvel_plugin AND TARGET korvel_editor)
+  korvel_add_bench(NAME editor_bench
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/editor_bench.cpp
+    LIBS korvel_plugin korvel_editor)
+endif()
