@@ -7,8 +7,7 @@
 #include "presets/PWPresetsManager.h"
 
 #include <climits>
-#include <cmath>
-#include <new>
+#include <iterator>
 
 namespace {
 
