@@ -111,9 +111,6 @@ void PWPresetsManager::HandlePresetCommand(int code) {
       if (chosen < presetCount) ApplyPreset(PresetAt(chosen), true);
     }
     break;
-  case kCommandSaveAs:
-    SavePresetAs();
-    break;
   default:
     break;
   }
