@@ -129,6 +129,34 @@ KERNEL_INLINE V4 RunChains(HalfBandLanes& h, V4 s) {
   return s;
 }
 
+// A half-band filter whose four section pairs are skewed in time: at step k
+// pair p works on input k - p, so the four updates of a step are independent
+// and overlap. The output of step k belongs to input k - 3. A masked step
+// (the first and last three of a run) leaves pairs outside 0..count-1 alone.
+struct ChainPipe {
+  HalfBandLanes h;
+  V4 q[kSectionPairs - 1];
+};
+
+constexpr int kChainLag = kSectionPairs - 1;
+
+template <bool Masked>
+KERNEL_INLINE V4 PipeStep(ChainPipe& c, V4 in, int k, int count) {
+  const V4 inputs[kSectionPairs] = {in, c.q[0], c.q[1], c.q[2]};
+  V4 t[kSectionPairs];
+  for (int p = 0; p < kSectionPairs; ++p) {
+    t[p] = Flush((inputs[p] - c.h.y[p]) * c.h.c[p] + c.h.x[p]);
+    if (!Masked || (k - p >= 0 && k - p < count)) {
+      c.h.x[p] = inputs[p];
+      c.h.y[p] = t[p];
+    }
+  }
+  c.q[0] = t[0];
+  c.q[1] = t[1];
+  c.q[2] = t[2];
+  return t[3];
+}
+
 // ---- Band filters ----
 
 struct BandLanes {
@@ -313,19 +341,24 @@ KERNEL_INLINE void RunBands(double* h, int count, BandLanes& state, const EqStag
 
 // ---- Saturation branch, DC blocker and mix ----
 
-// The curve has no recursion and runs as its own passes (with fused
-// multiply-adds where available); the DC blocker's recursion follows.
-KERNEL_INLINE void RunBranch(double* h, double* branch, int count, double mix, V2 dcCoef, V2& dcX,
-                             V2& dcY, void (*curve)(double*, const double*, int)) {
-  curve(branch, h, 2 * count);
-  const double dry = 1.0 - mix;
-  for (int j = 0; j < count; ++j) {
-    const V2 x = Load2(branch + 2 * j);
-    const V2 y = x - dcX + dcCoef * dcY;
-    dcX = x;
-    dcY = y;
-    Store2(h + 2 * j, dry * Load2(h + 2 * j) + mix * y);
-  }
+// The DC blocker on the saturation branch and the mix into the filtered
+// signal, one two-channel sample at a time. The curve itself has no recursion
+// and runs beforehand over the whole chunk (SaturationCurve).
+struct DcMix {
+  V2 coef, x, y;
+  double mix, dry;
+};
+
+KERNEL_INLINE V2 DcMixSample(DcMix& d, V2 filtered, V2 branch) {
+  const V2 y = branch - d.x + d.coef * d.y;
+  d.x = branch;
+  d.y = y;
+  return d.dry * filtered + d.mix * y;
+}
+
+KERNEL_INLINE void RunDcMix(double* h, const double* branch, int count, DcMix& d) {
+  for (int j = 0; j < count; ++j)
+    Store2(h + 2 * j, DcMixSample(d, Load2(h + 2 * j), Load2(branch + 2 * j)));
 }
 
 // ---- Transient stage ----
@@ -376,47 +409,120 @@ KERNEL_INLINE void RunDrive(double* work, const double* left, const double* righ
   }
 }
 
-// The second step works on the first step's output of the previous frame, so
-// the two chains of all-pass sections overlap instead of queueing.
+// Both steps in one loop: per frame, one step of the first filter and two of
+// the second, which takes the first filter's output of the previous frame.
+// Steps before the pipelines fill and after they drain are masked.
+template <bool Masked>
+KERNEL_INLINE void UpsamplingFrame(double* h, const double* work, int i, int count, ChainPipe& up1,
+                                   ChainPipe& up2, V4& lastUp1) {
+  const V4 fromUp1 = lastUp1;
+  if (i < count + kChainLag) {
+    const V4 in = i < count ? Twice(Load2(work + 2 * i)) : V4{};
+    lastUp1 = PipeStep<Masked>(up1, in, i, count);
+  }
+  for (int half = 0; half < 2; ++half) {
+    const int k = 2 * (i - kChainLag - 1) + half;
+    if (k < 0 || k >= 2 * count + kChainLag) continue;
+    const V4 in = k < 2 * count ? Twice(half == 0 ? Low(fromUp1) : High(fromUp1)) : V4{};
+    const V4 out = PipeStep<Masked>(up2, in, k, 2 * count);
+    if (k >= kChainLag) Store4(h + 4 * (k - kChainLag), out);
+  }
+}
+
 KERNEL_INLINE void RunUpsampling(double* h, const double* work, int count, HalfBandLanes& up1State,
                                  HalfBandLanes& up2State) {
-  HalfBandLanes up1 = up1State, up2 = up2State;
-  V4 pending = RunChains(up1, Twice(Load2(work)));
-  for (int i = 0; i < count; ++i) {
-    const V4 twice = pending;
-    if (i + 1 < count) pending = RunChains(up1, Twice(Load2(work + 2 * (i + 1))));
-    Store4(h + 8 * i, RunChains(up2, Twice(Low(twice))));
-    Store4(h + 8 * i + 4, RunChains(up2, Twice(High(twice))));
+  ChainPipe up1{up1State, {}}, up2{up2State, {}};
+  V4 lastUp1{};
+  const int iterations = count + 2 * kChainLag;
+  constexpr int kFirstFull = 2 * kChainLag;
+  for (int i = 0; i < iterations; ++i) {
+    if (i >= kFirstFull && i < count) {
+      for (; i < count; ++i)
+        UpsamplingFrame<false>(h, work, i, count, up1, up2, lastUp1);
+      --i;
+      continue;
+    }
+    UpsamplingFrame<true>(h, work, i, count, up1, up2, lastUp1);
   }
-  up1State = up1;
-  up2State = up2;
+  up1State = up1.h;
+  up2State = up2.h;
 }
 
 KERNEL_INLINE V2 Average(V4 chains, double scale) {
   return (Low(chains) + High(chains)) * scale;
 }
 
-// As in upsampling, the second step lags the first by one frame.
-KERNEL_INLINE void RunDownsampling(double* left, double* right, const double* h, int count,
-                                   HalfBandLanes& down1State, HalfBandLanes& down2State,
-                                   double scale, double outputGain) {
-  HalfBandLanes down1 = down1State, down2 = down2State;
-  V4 pending{};
-  for (int i = 0; i <= count; ++i) {
-    const V4 halves = pending;
-    if (i < count) {
-      const V2 a0 = Average(RunChains(down1, SwapHalves(Load4(h + 8 * i))), scale);
-      const V2 a1 = Average(RunChains(down1, SwapHalves(Load4(h + 8 * i + 4))), scale);
-      pending = Join(a1, a0);
-    }
-    if (i > 0) {
-      const V2 out = outputGain * Average(RunChains(down2, halves), scale);
-      left[i - 1] = out[0];
-      if (right) right[i - 1] = out[1];
+// With WithDcMix the DC blocker and the mix run on the way into downsampling
+// (when no transient stage sits between them), so their recursion overlaps the
+// filters' instead of taking a pass of its own.
+template <bool WithDcMix>
+KERNEL_INLINE V4 DownsamplingInput(const double* h, const double* branch, int sample, DcMix& d) {
+  if constexpr (WithDcMix) {
+    const V2 first = DcMixSample(d, Load2(h + 2 * sample), Load2(branch + 2 * sample));
+    const V2 second = DcMixSample(d, Load2(h + 2 * sample + 2), Load2(branch + 2 * sample + 2));
+    return Join(first, second);
+  } else {
+    return Load4(h + 2 * sample);
+  }
+}
+
+// Per frame, two steps of the first filter and one of the second, which
+// takes the pair of first-filter outputs completed in the previous frame.
+template <bool Masked, bool WithDcMix>
+KERNEL_INLINE void DownsamplingFrame(double* left, double* right, const double* h,
+                                     const double* branch, DcMix& d, int i, int count,
+                                     ChainPipe& down1, ChainPipe& down2, V4& pendingPair,
+                                     V2& firstHalf, double scale, double outputGain) {
+  const int k2 = i - kChainLag;
+  if (k2 >= 0 && k2 < count + kChainLag) {
+    const V4 out = PipeStep<Masked>(down2, pendingPair, k2, count);
+    if (k2 >= kChainLag) {
+      const V2 result = outputGain * Average(out, scale);
+      left[k2 - kChainLag] = result[0];
+      if (right) right[k2 - kChainLag] = result[1];
     }
   }
-  down1State = down1;
-  down2State = down2;
+  for (int half = 0; half < 2; ++half) {
+    const int k1 = 2 * i + half;
+    if (k1 >= 2 * count + kChainLag) break;
+    const V4 in =
+        i < count ? SwapHalves(DownsamplingInput<WithDcMix>(h, branch, 4 * i + 2 * half, d)) : V4{};
+    const V4 out = PipeStep<Masked>(down1, in, k1, 2 * count);
+    const int produced = k1 - kChainLag;
+    if (produced < 0) continue;
+    if (produced % 2 == 0) {
+      firstHalf = Average(out, scale);
+    } else {
+      pendingPair = Join(Average(out, scale), firstHalf);
+    }
+  }
+}
+
+template <bool WithDcMix>
+KERNEL_INLINE void RunDownsampling(double* left, double* right, const double* h,
+                                   const double* branch, DcMix& dcMix, int count,
+                                   HalfBandLanes& down1State, HalfBandLanes& down2State,
+                                   double scale, double outputGain) {
+  ChainPipe down1{down1State, {}}, down2{down2State, {}};
+  DcMix d = dcMix;
+  V4 pendingPair{};
+  V2 firstHalf{};
+  const int iterations = count + 2 * kChainLag;
+  constexpr int kFirstFull = 2 * kChainLag;
+  for (int i = 0; i < iterations; ++i) {
+    if (i >= kFirstFull && i < count) {
+      for (; i < count; ++i)
+        DownsamplingFrame<false, WithDcMix>(left, right, h, branch, d, i, count, down1, down2,
+                                            pendingPair, firstHalf, scale, outputGain);
+      --i;
+      continue;
+    }
+    DownsamplingFrame<true, WithDcMix>(left, right, h, branch, d, i, count, down1, down2,
+                                       pendingPair, firstHalf, scale, outputGain);
+  }
+  down1State = down1.h;
+  down2State = down2.h;
+  dcMix = d;
 }
 
 KERNEL_INLINE void KernelBody(const EngineKernelJob& job) {
@@ -433,14 +539,18 @@ KERNEL_INLINE void KernelBody(const EngineKernelJob& job) {
   LoadBands(bands, stages);
   DcBlocker& dcL = *job.dcBlocker[0];
   DcBlocker* dcR = job.dcBlocker[1];
-  const V2 dcCoef = {dcL.Coef(), dcR ? dcR->Coef() : 0.0};
-  V2 dcX = {dcL.X1(), dcR ? dcR->X1() : 0.0};
-  V2 dcY = {dcL.Y1(), dcR ? dcR->Y1() : 0.0};
+  DcMix dcMix;
+  dcMix.coef = V2{dcL.Coef(), dcR ? dcR->Coef() : 0.0};
+  dcMix.x = V2{dcL.X1(), dcR ? dcR->X1() : 0.0};
+  dcMix.y = V2{dcL.Y1(), dcR ? dcR->Y1() : 0.0};
+  dcMix.mix = job.mix;
+  dcMix.dry = 1.0 - job.mix;
 
   const double gain = job.phaseInverted ? -job.driveGain : job.driveGain;
   const double scale = osL.Down1().OutputScale();
   double* h = osL.BufferB();
-  double* scratch = h + 8 * kKernelChunkFrames;
+  double* branch = h + 8 * kKernelChunkFrames;
+  double* scratch = branch + 8 * kKernelChunkFrames;
   for (int start = 0; start < job.frames; start += kKernelChunkFrames) {
     const int frames = std::min(kKernelChunkFrames, job.frames - start);
     const int high = 4 * frames;
@@ -448,10 +558,18 @@ KERNEL_INLINE void KernelBody(const EngineKernelJob& job) {
              gain);
     RunUpsampling(h, job.work, frames, up1, up2);
     RunBands(h, high, bands, *job.firstStage[0], *job.secondStage[0]);
-    RunBranch(h, scratch, high, job.mix, dcCoef, dcX, dcY, job.saturationCurve);
-    if (job.softTran > 0.0) RunTransient(h, high, job.softTran, *job.shaper, scratch);
-    RunDownsampling(job.output[0] + start, job.output[1] ? job.output[1] + start : nullptr, h,
-                    frames, down1, down2, scale, job.outputGain);
+    job.saturationCurve(branch, h, 2 * high);
+    double* left = job.output[0] + start;
+    double* right = job.output[1] ? job.output[1] + start : nullptr;
+    if (job.softTran > 0.0) {
+      RunDcMix(h, branch, high, dcMix);
+      RunTransient(h, high, job.softTran, *job.shaper, scratch);
+      RunDownsampling<false>(left, right, h, branch, dcMix, frames, down1, down2, scale,
+                             job.outputGain);
+    } else {
+      RunDownsampling<true>(left, right, h, branch, dcMix, frames, down1, down2, scale,
+                            job.outputGain);
+    }
   }
 
   StoreHalfBand(up1, osL.Up1(), osR ? &osR->Up1() : nullptr);
@@ -459,11 +577,11 @@ KERNEL_INLINE void KernelBody(const EngineKernelJob& job) {
   StoreHalfBand(down1, osL.Down1(), osR ? &osR->Down1() : nullptr);
   StoreHalfBand(down2, osL.Down2(), osR ? &osR->Down2() : nullptr);
   StoreBands(bands, stages);
-  dcL.MutableX1() = dcX[0];
-  dcL.MutableY1() = dcY[0];
+  dcL.MutableX1() = dcMix.x[0];
+  dcL.MutableY1() = dcMix.y[0];
   if (dcR) {
-    dcR->MutableX1() = dcX[1];
-    dcR->MutableY1() = dcY[1];
+    dcR->MutableX1() = dcMix.x[1];
+    dcR->MutableY1() = dcMix.y[1];
   }
 }
 
