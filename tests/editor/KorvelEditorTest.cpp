@@ -2,12 +2,15 @@
 #include "editor/PWPresetMenu.h"
 #include "editor/PresetBar.h"
 #include "equaliser/Korvel.h"
+#include "graphics/IHostViewContainer.h"
 #include "graphics/IPlugGraphics.h"
 #include "platform/window/HeadlessScreen.h"
 #include "presets/PWPresetsManager.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,6 +53,43 @@ TEST_F(KorvelEditorTest, RestoredStateShowsItsNameEvenWithoutSuchAPreset) {
   EXPECT_EQ(restored->GetPresetBar()->Menu()->Caption(), "Tape Air");
   // The manager keeps its own current preset; only the box shows the stored name.
   EXPECT_EQ(restored->PresetsManager().GetCurrentPresetName(), "Default");
+}
+
+// Declines every parameter click and records the sizes it is asked for.
+class RecordingViewContainer : public IHostViewContainer {
+public:
+  int GetModifiers(std::uint32_t* bits) override {
+    *bits = 0;
+    return 0;
+  }
+  int HandleParameterMouseDown(const char*, std::uint32_t) override { return 1; }
+  int SetViewSize(double width, double height) override {
+    sizes.emplace_back(width, height);
+    return 0;
+  }
+  std::vector<std::pair<double, double>> sizes;
+};
+
+TEST_F(KorvelEditorTest, ResizingFromTheGripTellsTheHostsViewContainer) {
+  auto plug = std::make_unique<Korvel>();
+  auto* graphics = dynamic_cast<IPlugGraphics*>(plug->GetEditor());
+  const auto frame = screen.CreateFrame({0, 0, 1800, 500});
+  ASSERT_NE(graphics->OpenWindow(frame), korvel::window::WindowHandle::None);
+  RecordingViewContainer container;
+  graphics->SetViewContainer(&container);
+  // The grip sits in the lower right corner: 1086..1110 x 261..285 at 144 dpi.
+  screen.Drag(graphics->GetWindow(), {1100, 275}, 277, 0);
+  ASSERT_FALSE(container.sizes.empty());
+  EXPECT_EQ(container.sizes.back(), (std::pair<double, double>{1387, 356}));
+  EXPECT_EQ(graphics->Width(), 1387);
+  // The state records the user scale.
+  StateChunk saved;
+  plug->SaveState(saved);
+  double scale = 0.0;
+  saved.ReadAt(4 + 4 + 7, scale);
+  EXPECT_NEAR(scale, 1387.0 / 1110.0, 1e-12);
+  graphics->SetViewContainer(nullptr);
+  graphics->CloseWindow();
 }
 
 } // namespace
