@@ -173,8 +173,10 @@ void IPlugAAX::SetLatencySamples(int samples) {
 }
 
 void IPlugAAX::ReportEditorSize(int width, int height) {
-  (void)width;
-  (void)height;
+  IGraphics* editor = GetEditor();
+  if (!editor || !editor->IsWindowOpen()) return;
+  if (IHostViewContainer* container = editor->GetViewContainer())
+    container->SetViewSize(width, height);
 }
 
 void IPlugAAX::RenderBlock(AAX_SIPlugRenderInfo* info) {

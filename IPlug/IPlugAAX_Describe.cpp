@@ -1,5 +1,7 @@
 #include "IPlug/IPlugAAX_Describe.h"
 
+#include "IPlug/AAXHostWindowSystem.h"
+#include "IPlug/AAX_CEffectGUI_IPLUG.h"
 #include "IPlug/IPlugAAX.h"
 #include "platform/aax/AAX_CHostServices.h"
 #include "platform/aax/AAX_ICollection.h"
@@ -150,7 +152,8 @@ AAX_Result GetEffectDescriptions(AAX_ICollection* collection) {
     start = space + 1;
   }
 
-  result |= descriptor->AddProcPtr(CreatePlugin, AAX_eProcPtrID_Create_EffectParameters);
+  result |= descriptor->AddProcPtr(CreatePlugin, AAX_eProcPtrID_Create_EffectParameters) |
+            descriptor->AddProcPtr(CreateEditorBridge, AAX_eProcPtrID_Create_EffectGUI);
 
   if (result != AAX_SUCCESS) {
     ReportFailure(__LINE__);
@@ -167,6 +170,7 @@ AAX_Result GetEffectDescriptions(AAX_ICollection* collection) {
 
 AAX_IACFUnknown* CreatePlugin() {
   try {
+    UseHostWindowSystem();
     IPlugAAX* plug = MakePlug();
     if (!plug) return nullptr;
     return static_cast<AAX_CIPlugParameters*>(plug);

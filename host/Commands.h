@@ -21,6 +21,7 @@ int Describe(const std::string& modulePath, const Arguments& args);
 int Render(const std::string& modulePath, const Arguments& args);
 int State(const std::string& modulePath, const Arguments& args);
 int Presets(const std::string& modulePath, const Arguments& args);
+int Editor(const std::string& modulePath, const Arguments& args);
 
 // Shared by the commands.
 int Fail(const std::string& message);

@@ -1,11 +1,17 @@
 #include "host/HostServices.h"
 
+#include "IPlug/AAXHostWindowSystem.h"
+
 #include <cstdio>
 
 AAX_Result HostServices::QueryInterface(const AAX_UID& iid, void** out) {
   if (!out) return AAX_ERROR_NULL_OBJECT;
   if (iid == AAX_IID_HostServices) {
     *out = static_cast<AAX_IHostServices*>(this);
+    return AAX_SUCCESS;
+  }
+  if (iid == AAX_IID_WindowSystem && windowSystem) {
+    *out = windowSystem;
     return AAX_SUCCESS;
   }
   *out = nullptr;

@@ -18,6 +18,11 @@ public:
 
   explicit HostServices(bool quiet = false) : quiet(quiet) {}
 
+  // The window system the host shows editors on (a korvel::window::WindowSystem), offered to the
+  // module as AAX_IID_WindowSystem; null offers none. It must outlive every editor and instance
+  // created while it is offered.
+  void SetWindowSystem(void* system) { windowSystem = system; }
+
   AAX_Result QueryInterface(const AAX_UID& iid, void** out) override;
   AAX_Result HandleAssertFailure(const char* file, std::int32_t line,
                                  const char* expression) override;
@@ -28,6 +33,7 @@ public:
 
 private:
   bool quiet;
+  void* windowSystem = nullptr;
   mutable std::mutex mutex;
   std::vector<Report> assertions;
   std::vector<std::string> traces;

@@ -39,6 +39,7 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, const 
   }
 
   module->services = std::make_unique<HostServices>(options.quiet);
+  module->services->SetWindowSystem(options.windowSystem);
   module->collection = std::make_unique<HostCollection>(module->services.get());
   module->collection->FailAddName(options.failAddName);
   if (module->startup(module->services.get()) != AAX_SUCCESS) {

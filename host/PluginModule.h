@@ -12,8 +12,9 @@
 class PluginModule {
 public:
   struct Options {
-    bool quiet = false;       // keep assertion reports off standard error
-    bool failAddName = false; // the collection refuses names (to see how the module copes)
+    bool quiet = false;           // keep assertion reports off standard error
+    bool failAddName = false;     // the collection refuses names (to see how the module copes)
+    void* windowSystem = nullptr; // the korvel::window::WindowSystem editors open on, if any
   };
 
   // Null with a one-line reason in `error` when the module cannot be loaded, lacks an entry

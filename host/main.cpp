@@ -37,6 +37,21 @@ commands:
   presets show NAME
   presets save NAME [--set NAME=VALUE]...
       The user presets as the plug-in's presets manager keeps them.
+  editor --screenshot OUT.png [--dpi N] [--set NAME=VALUE]... [ACTION]...
+      Opens the plug-in's editor in a host window on a headless screen of N dots per inch
+      (default 96), applies the actions in order, lets a redraw happen, writes the editor
+      window's pixels to OUT.png and prints every parameter's final value. Coordinates are the
+      editor window's pixels. Actions:
+        --click X,Y   --double-click X,Y   --right-click X,Y
+        --drag X,Y,DX,DY          press, move by DX,DY in steps, release
+        --wheel X,Y,NOTCHES       positive turns away from the user
+        --key NAME                Enter, Escape, Tab, Up, Down, A..Z, 0..9, F1..F12, ...
+        --type TEXT               characters to the focused window (the text entry box)
+        --choose N | --choose N,M answer the next popup menu: entry N (1 first), or entry M of
+                                  the submenu at N
+        --dismiss                 dismiss the next popup menu
+        --save-name TEXT          answer the next file dialog
+        --alt --ctrl --shift      held for the next action
 
 exit status: 0 done, 1 failed (the reason on standard error), 2 usage error.
 )";
@@ -82,5 +97,6 @@ int main(int argc, char** argv) {
   if (command == "render") return Render(modulePath, rest);
   if (command == "state") return State(modulePath, rest);
   if (command == "presets") return Presets(modulePath, rest);
+  if (command == "editor") return Editor(modulePath, rest);
   return UsageError("unknown command " + command);
 }

@@ -186,8 +186,7 @@ AAX_Result AAX_CEffectParameters::CompareActiveChunk(const AAX_SPlugInChunk*, bo
   return AAX_ERROR_UNIMPLEMENTED;
 }
 
-AAX_Result AAX_CEffectParameters::ResetFieldData(AAX_CFieldIndex, void* data,
-                                                 std::uint32_t size) {
+AAX_Result AAX_CEffectParameters::ResetFieldData(AAX_CFieldIndex, void* data, std::uint32_t size) {
   if (data && size > 0) std::memset(data, 0, size);
   return AAX_SUCCESS;
 }

@@ -10,6 +10,7 @@ std::atomic<int> AAX_CHostServices::liveObjects{0};
 namespace {
 
 std::mutex servicesMutex;
+AAX_IACFUnknown* hostObject = nullptr;
 AAX_IHostServices* services = nullptr;
 
 } // namespace
@@ -19,6 +20,15 @@ void AAX_CHostServices::Set(AAX_IACFUnknown* host) {
   if (host && host->QueryInterface(AAX_IID_HostServices, &found) != AAX_SUCCESS) found = nullptr;
   std::lock_guard guard(servicesMutex);
   services = static_cast<AAX_IHostServices*>(found);
+  hostObject = host;
+}
+
+AAX_Result AAX_CHostServices::QueryHost(const AAX_UID& iid, void** out) {
+  if (!out) return AAX_ERROR_NULL_OBJECT;
+  *out = nullptr;
+  std::lock_guard guard(servicesMutex);
+  if (!hostObject) return AAX_ERROR_NULL_OBJECT;
+  return hostObject->QueryInterface(iid, out);
 }
 
 bool AAX_CHostServices::IsSet() {

@@ -13,6 +13,8 @@ public:
   // Looks the services up on the host's object; null forgets them.
   static void Set(AAX_IACFUnknown* host);
   static bool IsSet();
+  // Asks the host's object (as given to Set) for another of its interfaces.
+  static AAX_Result QueryHost(const AAX_UID& iid, void** out);
   static void HandleAssertFailure(const char* file, int line, const char* expression);
   static void Trace(const char* message);
 

@@ -56,6 +56,5 @@ public:
   virtual AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) = 0;
 
   // Initialises one field of a render record the host has allocated.
-  virtual AAX_Result ResetFieldData(AAX_CFieldIndex index, void* data,
-                                    std::uint32_t size) = 0;
+  virtual AAX_Result ResetFieldData(AAX_CFieldIndex index, void* data, std::uint32_t size) = 0;
 };

@@ -10,4 +10,9 @@ public:
   virtual void* GetPtr() = 0;
   // The editor's new size; the host resizes its frame to it.
   virtual AAX_Result SetViewSize(const AAX_Point& size) = 0;
+  // The modifier keys the host sees held, as bits: shift 1, alt 4, control 8, right button 16.
+  virtual AAX_Result GetModifiers(std::uint32_t* modifiers) = 0;
+  // Offers a mouse-down on a parameter's control to the host (its automation shortcuts, for
+  // example); 0 means the host took the click and the editor must not act on it.
+  virtual AAX_Result HandleParameterMouseDown(AAX_CParamID id, std::uint32_t modifiers) = 0;
 };

@@ -3,6 +3,7 @@
 #include "TempDirectory.h"
 #include "host/AudioFile.h"
 
+#include <cairo.h>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -242,11 +243,61 @@ TEST_F(HostProgram, AModuleThatCannotBeLoadedIsReported) {
   EXPECT_NE(Slurp(Path("err")).find("cannot load the plug-in module"), std::string::npos);
 }
 
+TEST_F(HostProgram, EditorScreenshotHasTheEditorsSizeAtEachDensity) {
+  const struct {
+    int dpi;
+    int width;
+    int height;
+  } cases[] = {{72, 740, 190}, {96, 740, 190}, {120, 925, 237}, {144, 1110, 285}};
+  for (const auto& c : cases) {
+    const std::string png = Path("editor" + std::to_string(c.dpi) + ".png");
+    const Outcome run = Host({"editor", "--screenshot", png, "--dpi", std::to_string(c.dpi)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("editor " + std::to_string(c.width) + "x" + std::to_string(c.height)),
+              std::string::npos)
+        << run.out;
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS) << c.dpi;
+    EXPECT_EQ(cairo_image_surface_get_width(image), c.width) << c.dpi;
+    EXPECT_EQ(cairo_image_surface_get_height(image), c.height) << c.dpi;
+    cairo_surface_destroy(image);
+  }
+}
+
+TEST_F(HostProgram, EditorActionsMoveParametersAndTheFinalValuesArePrinted) {
+  // Drag Soft Tran's knob up.
+  const Outcome run = Host(
+      {"editor", "--screenshot", Path("e.png"), "--set", "Output=-2", "--drag", "696,68,0,-40"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Output               -2.00 dB"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Soft Tran            0.00"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Soft Tran"), std::string::npos) << run.out;
+
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } usage[] = {
+      {{"editor"}, "--screenshot"},
+      {{"editor", "--screenshot", Path("x.png"), "--click", "3"}, "X,Y"},
+      {{"editor", "--screenshot", Path("x.png"), "--key", "Nope"}, "key name"},
+      {{"editor", "--screenshot", Path("x.png"), "--choose", "0"}, "from 1"},
+      {{"editor", "--screenshot", Path("x.png"), "--shift"}, "needs an action"},
+      {{"editor", "--screenshot", Path("x.png"), "--dpi", "7"}, "--dpi takes"},
+  };
+  for (const auto& c : usage) {
+    const Outcome bad = Host(c.args);
+    EXPECT_EQ(bad.status, 2) << c.message;
+    EXPECT_NE(bad.err.find(c.message), std::string::npos) << bad.err;
+  }
+  EXPECT_FALSE(fs::exists(Path("x.png")));
+}
+
 TEST_F(HostProgram, HelpNamesEveryCommand) {
   const Outcome run = Host({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* command : {"describe [--json]", "render IN OUT", "state show FILE",
-                              "presets list", "presets show NAME", "presets save NAME"})
+  for (const char* command :
+       {"describe [--json]", "render IN OUT", "state show FILE", "presets list",
+        "presets show NAME", "presets save NAME", "editor --screenshot OUT.png"})
     EXPECT_NE(run.out.find(command), std::string::npos) << command;
 }
 

@@ -1,0 +1,217 @@
+#include "host/Commands.h"
+#include "host/EditorSession.h"
+#include "host/PluginInstance.h"
+#include "host/PluginModule.h"
+#include "platform/window/DrawingCaches.h"
+#include "platform/window/HeadlessScreen.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace HostCommands {
+namespace {
+
+namespace kw = korvel::window;
+
+// More than one redraw tick at any frame rate the editor runs at.
+constexpr int kSettleMilliseconds = 100;
+constexpr int kDragSteps = 8;
+
+struct Action {
+  std::string kind;
+  std::vector<int> numbers;
+  std::string text;
+  std::vector<kw::Key> modifiers;
+};
+
+struct EditorOptions {
+  std::string screenshot;
+  int dpi = 96;
+  std::vector<std::string> settings;
+  std::vector<Action> actions;
+};
+
+bool ParseNumbers(const std::string& text, std::size_t count, std::vector<int>& out) {
+  out.clear();
+  std::stringstream stream(text);
+  std::string part;
+  while (std::getline(stream, part, ',')) {
+    char* end = nullptr;
+    const long v = std::strtol(part.c_str(), &end, 10);
+    if (part.empty() || *end != '\0' || v < -100000 || v > 100000) return false;
+    out.push_back(static_cast<int>(v));
+  }
+  return out.size() == count;
+}
+
+int ParseEditorOptions(const Arguments& args, EditorOptions& options) {
+  std::vector<kw::Key> held;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string text;
+    if (arg == "--alt" || arg == "--ctrl" || arg == "--shift") {
+      held.push_back(arg == "--alt"    ? kw::Key::Alt
+                     : arg == "--ctrl" ? kw::Key::Control
+                                       : kw::Key::Shift);
+      continue;
+    }
+    Action action{arg, {}, {}, held};
+    if (arg == "--screenshot") {
+      if (!value(options.screenshot)) return UsageError("--screenshot needs a PNG file");
+      continue;
+    }
+    if (arg == "--dpi") {
+      if (!value(text) || !ParseNumbers(text, 1, action.numbers) || action.numbers[0] < 48 ||
+          action.numbers[0] > 480)
+        return UsageError("--dpi takes 48 to 480");
+      options.dpi = action.numbers[0];
+      continue;
+    }
+    if (arg == "--set") {
+      if (!value(text)) return UsageError("--set needs NAME=VALUE");
+      options.settings.push_back(text);
+      continue;
+    }
+    if (arg == "--click" || arg == "--double-click" || arg == "--right-click") {
+      if (!value(text) || !ParseNumbers(text, 2, action.numbers))
+        return UsageError(arg + " takes X,Y");
+    } else if (arg == "--drag") {
+      if (!value(text) || !ParseNumbers(text, 4, action.numbers))
+        return UsageError("--drag takes X,Y,DX,DY");
+    } else if (arg == "--wheel") {
+      if (!value(text) || !ParseNumbers(text, 3, action.numbers))
+        return UsageError("--wheel takes X,Y,NOTCHES");
+    } else if (arg == "--key") {
+      if (!value(action.text) || kw::KeyFromName(action.text) == kw::Key::None)
+        return UsageError("--key takes a key name such as Enter, Escape, Up, A or F1");
+    } else if (arg == "--type" || arg == "--save-name") {
+      if (!value(action.text)) return UsageError(arg + " needs a text");
+    } else if (arg == "--choose") {
+      std::vector<int> path;
+      if (!value(text) || (!ParseNumbers(text, 1, path) && !ParseNumbers(text, 2, path)))
+        return UsageError("--choose takes N or N,M (1 for the first entry)");
+      for (int n : path)
+        if (n < 1) return UsageError("--choose counts entries from 1");
+      action.numbers = path;
+    } else if (arg == "--dismiss") {
+    } else {
+      return UsageError("editor does not know the option " + arg);
+    }
+    options.actions.push_back(action);
+    held.clear();
+  }
+  if (options.screenshot.empty()) return UsageError("editor needs --screenshot OUT.png");
+  if (!held.empty()) return UsageError("a modifier needs an action after it");
+  return kOk;
+}
+
+void Perform(kw::HeadlessScreen& screen, kw::WindowHandle view, const Action& action) {
+  for (kw::Key key : action.modifiers)
+    screen.HoldKey(key, true);
+  const auto& n = action.numbers;
+  if (action.kind == "--click") {
+    screen.Click(view, {n[0], n[1]});
+  } else if (action.kind == "--double-click") {
+    screen.DoubleClick(view, {n[0], n[1]});
+  } else if (action.kind == "--right-click") {
+    screen.Click(view, {n[0], n[1]}, kw::MouseButton::Right);
+  } else if (action.kind == "--drag") {
+    screen.Drag(view, {n[0], n[1]}, n[2], n[3], kDragSteps);
+  } else if (action.kind == "--wheel") {
+    screen.Wheel(view, {n[0], n[1]}, 120 * n[2]);
+  } else if (action.kind == "--key") {
+    screen.PressKey(kw::KeyFromName(action.text));
+  } else if (action.kind == "--type") {
+    screen.TypeText(action.text);
+  } else if (action.kind == "--save-name") {
+    screen.ScriptFileName(action.text);
+  } else if (action.kind == "--choose") {
+    std::vector<int> path;
+    for (int entry : n)
+      path.push_back(entry - 1);
+    screen.ScriptMenuChoice(path);
+  } else if (action.kind == "--dismiss") {
+    screen.ScriptMenuDismiss();
+  }
+  for (auto it = action.modifiers.rbegin(); it != action.modifiers.rend(); ++it)
+    screen.HoldKey(*it, false);
+}
+
+int ShowEditor(const std::string& modulePath, const EditorOptions& options,
+               kw::HeadlessScreen& screen) {
+  PluginModule::Options moduleOptions;
+  moduleOptions.windowSystem = static_cast<kw::WindowSystem*>(&screen);
+  std::string error;
+  auto module = PluginModule::Load(modulePath, moduleOptions, error);
+  if (!module) return Fail(error);
+  auto instance = PluginInstance::Create(*module, 2, 48000.0, error);
+  if (!instance) return Fail(error);
+  for (const std::string& setting : options.settings)
+    if (!ApplySetting(*instance, setting)) return kFailed;
+
+  auto session = EditorSession::Open(*module, *instance, screen, error);
+  if (!session) return Fail(error);
+  for (const Action& action : options.actions) {
+    Perform(screen, session->View(), action);
+    // The host echoes what the editor sent before the next event, as its message loop would.
+    instance->DeliverPending();
+    session->Idle();
+  }
+  screen.AdvanceClock(kSettleMilliseconds);
+  instance->DeliverPending();
+  session->Idle();
+  screen.AdvanceClock(kSettleMilliseconds);
+
+  const std::filesystem::path target(options.screenshot);
+  std::string hidden = ".";
+  hidden += target.filename().string();
+  hidden += ".partial-";
+  hidden += std::to_string(getpid());
+  const std::filesystem::path temporary = target.parent_path() / hidden;
+  std::error_code ec;
+  if (!screen.WriteWindowPng(session->View(), temporary.string())) {
+    std::filesystem::remove(temporary, ec);
+    return Fail("cannot write " + options.screenshot);
+  }
+  std::filesystem::rename(temporary, target, ec);
+  if (ec) {
+    std::filesystem::remove(temporary, ec);
+    return Fail("cannot write " + options.screenshot + ": " + ec.message());
+  }
+
+  const AAX_Point size = session->ViewSize();
+  std::printf("editor %dx%d at %d dpi: %s\n", static_cast<int>(size.horz),
+              static_cast<int>(size.vert), options.dpi, options.screenshot.c_str());
+  for (const PluginInstance::Parameter& p : instance->Parameters()) {
+    if (&p == instance->MasterBypass()) continue;
+    std::printf("  %-20s %s\n", p.info.name,
+                ValueWithUnit(instance->ValueText(p), p.info.unit).c_str());
+  }
+  return kOk;
+}
+
+} // namespace
+
+int Editor(const std::string& modulePath, const Arguments& args) {
+  EditorOptions options;
+  if (const int status = ParseEditorOptions(args, options); status != kOk) return status;
+  int status = kOk;
+  {
+    // The screen outlives the module's instance and editor, which run on it.
+    kw::HeadlessScreen screen({options.dpi, options.dpi});
+    status = ShowEditor(modulePath, options, screen);
+  }
+  kw::ReleaseDrawingCaches();
+  return status;
+}
+
+} // namespace HostCommands
