@@ -146,6 +146,14 @@ TEST_F(PresetBarTest, SaveAsWritesIntoThePresetsFolderWhateverTheDialogShowed) {
   EXPECT_EQ(Entries().size(), 4u);
 }
 
+TEST_F(PresetBarTest, AFailedSaveShowsTheErrorInTheNameBox) {
+  // A folder where the preset file would go cannot be opened for writing, not even by root.
+  std::filesystem::create_directories(presets / "Keep.pwp");
+  screen.ScriptFileName("Keep");
+  Click(kSaveX, kBarY);
+  EXPECT_EQ(Menu()->Caption(), "Error: unable to save preset");
+}
+
 TEST_F(PresetBarTest, CaptionIsSafeToReplaceFromAnotherThreadWhileTheBoxPaints) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 740, 190);
   std::thread restore([&] {
