@@ -43,9 +43,11 @@ bench: deps
 
 # A few seconds of synthesised drums, bass and pad, rendered through the module with settings
 # that are clearly audible: more drive, a low-shelf and high-shelf lift, a mid cut, Soft Tran.
+# A screenshot of the editor with the same settings lands beside the audio.
 DEMO_DIR    ?= $(BUILD)/demo
 DEMO_INPUT  := $(DEMO_DIR)/korvel-demo-input.wav
 DEMO_OUTPUT := $(DEMO_DIR)/korvel-demo-output.wav
+DEMO_EDITOR := $(DEMO_DIR)/korvel-demo-editor.png
 DEMO_SETTINGS = --set Drive=9 --set "Low Shelf Gain=6" --set "Mid Freq=2.5" --set "Mid Gain=-6" \
                 --set "High Shelf Gain=5" --set "Soft Tran=0.6" --set Output=-4
 
@@ -53,8 +55,10 @@ demo: build
 	@mkdir -p $(DEMO_DIR)
 	@$(BUILD)/korvel-demo-input $(DEMO_INPUT)
 	@$(BUILD)/korvel-host render $(DEMO_INPUT) $(DEMO_OUTPUT) $(DEMO_SETTINGS)
+	@$(BUILD)/korvel-host editor --screenshot $(DEMO_EDITOR) $(DEMO_SETTINGS) >/dev/null
 	@echo "input:  $(DEMO_INPUT)"
 	@echo "output: $(DEMO_OUTPUT)"
+	@echo "editor: $(DEMO_EDITOR)"
 
 format:
 	find IPlug equaliser presets graphics editor platform host tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null \
