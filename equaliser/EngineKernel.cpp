@@ -365,15 +365,10 @@ KERNEL_INLINE void RunDcMix(double* h, const double* branch, int count, DcMix& d
 
 // The engine's shapes give the exponents -0.5 (fast) and 1 (slow), so the
 // gain is max(1, s/m) / sqrt(max(1, f/m)).
-KERNEL_INLINE void RunTransient(double* h, int count, double amount, TransientShaper& shaper,
-                                double* scratch) {
-  const TransientShaper::Settings s = shaper.LoadSettings();
-  TransientShaper::Envelopes e = shaper.State();
-  double* medium = scratch;
-  double* fast = scratch + count;
-  double* slow = scratch + 2 * count;
-  double* candidate = scratch + 3 * count;
-  for (int j = 0; j < count; ++j) {
+KERNEL_INLINE void TransientEnvelopes(const double* h, int from, const TransientShaper::Settings& s,
+                                      TransientShaper::Envelopes& e, double* medium, double* fast,
+                                      double* slow) {
+  for (int j = from; j < from + 4; ++j) {
     const double d = std::max(__builtin_fabs(h[2 * j]), __builtin_fabs(h[2 * j + 1]));
     e.medium = (1.0 - s.mediumCoef) * d + s.mediumCoef * e.medium;
     e.fast = (1.0 - s.fastCoef) * d + s.fastCoef * e.fast;
@@ -382,19 +377,46 @@ KERNEL_INLINE void RunTransient(double* h, int count, double amount, TransientSh
     fast[j] = e.fast;
     slow[j] = e.slow;
   }
-  for (int j = 0; j < count; j += 4) {
-    const V4 m = Sqrt(Load4(medium + j));
-    const V4 f = Sqrt(Load4(fast + j));
-    const V4 sl = Sqrt(Load4(slow + j));
-    const V4 one = V4{} + 1.0;
-    Store4(candidate + j, Max(one, sl / m) / Sqrt(Max(one, f / m)));
-  }
-  for (int j = 0; j < count; ++j) {
+}
+
+KERNEL_INLINE void TransientCandidates(int from, const double* medium, const double* fast,
+                                       const double* slow, double* candidate) {
+  const V4 m = Sqrt(Load4(medium + from));
+  const V4 f = Sqrt(Load4(fast + from));
+  const V4 sl = Sqrt(Load4(slow + from));
+  const V4 one = V4{} + 1.0;
+  Store4(candidate + from, Max(one, sl / m) / Sqrt(Max(one, f / m)));
+}
+
+KERNEL_INLINE void TransientApply(double* h, int from, double amount, const double* medium,
+                                  const double* candidate, TransientShaper::Envelopes& e) {
+  for (int j = from; j < from + 4; ++j) {
     if (medium[j] > 0.0) e.gain = candidate[j];
     const V2 x = Load2(h + 2 * j);
     Store2(h + 2 * j, x + (x * e.gain - x) * amount);
   }
-  shaper.MutableState() = e;
+}
+
+// Groups of four samples in a skewed loop: the envelopes of group g (a
+// recursion), the square roots and divisions of group g - 1 and the gains of
+// group g - 2 are independent, so the divider works while the recursion runs.
+KERNEL_INLINE void RunTransient(double* h, int count, double amount, TransientShaper& shaper,
+                                double* scratch) {
+  const TransientShaper::Settings s = shaper.LoadSettings();
+  TransientShaper::Envelopes detector = shaper.State();
+  TransientShaper::Envelopes applied = detector;
+  double* medium = scratch;
+  double* fast = scratch + count;
+  double* slow = scratch + 2 * count;
+  double* candidate = scratch + 3 * count;
+  const int groups = count / 4;
+  for (int g = 0; g < groups + 2; ++g) {
+    if (g < groups) TransientEnvelopes(h, 4 * g, s, detector, medium, fast, slow);
+    if (g >= 1 && g <= groups) TransientCandidates(4 * (g - 1), medium, fast, slow, candidate);
+    if (g >= 2) TransientApply(h, 4 * (g - 2), amount, medium, candidate, applied);
+  }
+  detector.gain = applied.gain;
+  shaper.MutableState() = detector;
 }
 
 // ---- The chain ----
