@@ -5,20 +5,22 @@
 #include "graphics/IPlugGraphics.h"
 #include "presets/PWPresetsManager.h"
 
-PWPresetMenu::PWPresetMenu(IPlugBase* plug, const Rect& rect)
-    : PWControl(plug, rect), popupMenu(std::make_unique<PopupMenu>()) {}
+PWPresetMenu::PWPresetMenu(IPlugBase* plug, const Rect& rect) : PWControl(plug, rect) {}
 
 PWPresetMenu::~PWPresetMenu() = default;
 
 void PWPresetMenu::MouseDown(int, int, const MouseModifiers&) {
-  PopupMenu* chosen = graphics->ShowPopupMenu(*popupMenu, rect);
+  const std::unique_ptr<PopupMenu> menu = BuildMenu();
+  const PopupMenu* chosen = graphics->ShowPopupMenu(*menu, rect);
   if (chosen) {
     const int i = chosen->ChosenIndex();
     chosenEntry = i;
-    // Only an index that names an entry is used; anything else leaves the box as it was.
-    if (i >= 0 && i < entryCount && i < static_cast<int>(entries.size())) {
+    // Only an index that names a counted entry is used (the list may have changed while it was
+    // open); anything else leaves the box as it was.
+    const PopupMenuItem* item = chosen == menu.get() ? menu->Item(i) : nullptr;
+    if (item && i < entryCount) {
       MarkEntry(i);
-      ShowText(entries[static_cast<std::size_t>(i)].name);
+      ShowText(item->Text());
       if (presetsManager) presetsManager->HandlePresetCommand(PWPresetsManager::kCommandChoose);
     }
   }
@@ -27,38 +29,39 @@ void PWPresetMenu::MouseDown(int, int, const MouseModifiers&) {
 
 void PWPresetMenu::ShowText(const std::string& text) {
   {
-    std::lock_guard<std::mutex> guard(captionLock);
+    std::lock_guard<std::mutex> guard(lock);
     caption = text;
   }
   MarkDirty(true);
 }
 
 std::string PWPresetMenu::Caption() const {
-  std::lock_guard<std::mutex> guard(captionLock);
+  std::lock_guard<std::mutex> guard(lock);
   return caption;
 }
 
 void PWPresetMenu::ClearEntries() {
+  std::lock_guard<std::mutex> guard(lock);
   entries.clear();
-  RebuildPopup();
 }
 
 void PWPresetMenu::AddEntry(const std::string& name) {
+  std::lock_guard<std::mutex> guard(lock);
   entries.push_back({name, false});
-  RebuildPopup();
 }
 
 void PWPresetMenu::MarkEntry(int index) {
+  std::lock_guard<std::mutex> guard(lock);
   for (std::size_t i = 0; i < entries.size(); ++i)
     entries[i].checked = static_cast<int>(i) == index;
-  RebuildPopup();
 }
 
-// Items keep their flags for life, so the list is rebuilt from the entries on every change.
-void PWPresetMenu::RebuildPopup() {
-  popupMenu = std::make_unique<PopupMenu>();
+std::unique_ptr<PopupMenu> PWPresetMenu::BuildMenu() const {
+  auto menu = std::make_unique<PopupMenu>();
+  std::lock_guard<std::mutex> guard(lock);
   for (const Entry& entry : entries)
-    popupMenu->AddItem(entry.name, entry.checked ? PopupMenuItem::kChecked : 0);
+    menu->AddItem(entry.name, entry.checked ? PopupMenuItem::kChecked : 0);
+  return menu;
 }
 
 bool PWPresetMenu::Draw(cairo_t* cr) {

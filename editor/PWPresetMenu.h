@@ -4,6 +4,7 @@
 #include "graphics/PopupMenu.h"
 #include "presets/PresetMenu.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,11 @@ class PWPresetsManager;
 
 // The preset bar's name box: shows the current preset name (or a message from the presets
 // manager) and opens the list of presets when clicked.
+//
+// Threads: clicks and drawing run on the user-interface thread; the presets manager also calls
+// ShowText and MarkEntry from the thread that restores the plug-in state. Caption and entries
+// are kept under one lock, which is never held while the list is open (the menu is modal, and a
+// state restore must not wait for the user).
 class PWPresetMenu : public PWControl, public PresetMenu {
 public:
   PWPresetMenu(IPlugBase* plug, const Rect& rect);
@@ -21,7 +27,6 @@ public:
   void MouseDown(int x, int y, const MouseModifiers& mods) override;
   bool Draw(cairo_t* cr) override;
 
-  // Safe to call from the thread that restores state while the box paints.
   void ShowText(const std::string& text) override;
   void ClearEntries() override;
   void AddEntry(const std::string& name) override;
@@ -31,22 +36,20 @@ public:
 
   void SetPresetsManager(PWPresetsManager* manager) { presetsManager = manager; }
   std::string Caption() const;
-  // The list as it will open: one item per entry, the marked one ticked.
-  const PopupMenu& Menu() const { return *popupMenu; }
+  // The list as it would open now: one item per entry, the marked one ticked.
+  std::unique_ptr<PopupMenu> BuildMenu() const;
 
 private:
   struct Entry {
     std::string name;
     bool checked = false;
   };
-  void RebuildPopup();
 
   PWPresetsManager* presetsManager = nullptr;
+  mutable std::mutex lock; // caption and entries
   std::vector<Entry> entries;
-  std::unique_ptr<PopupMenu> popupMenu;
-  mutable std::mutex captionLock;
   std::string caption;
   double fontSize = 12.0;
-  int chosenEntry = 0;
-  int entryCount = 0;
+  std::atomic<int> chosenEntry{0};
+  std::atomic<int> entryCount{0};
 };

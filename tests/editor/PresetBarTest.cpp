@@ -48,10 +48,10 @@ protected:
   PWPresetMenu* Menu() const { return plug.Bar()->Menu(); }
   std::vector<std::pair<std::string, bool>> Entries() const {
     std::vector<std::pair<std::string, bool>> entries;
-    const PopupMenu& menu = Menu()->Menu();
-    for (int i = 0; i < menu.ItemCount(); ++i)
-      entries.emplace_back(menu.Item(i)->Text(),
-                           (menu.Item(i)->Flags() & PopupMenuItem::kChecked) != 0);
+    const auto menu = Menu()->BuildMenu();
+    for (int i = 0; i < menu->ItemCount(); ++i)
+      entries.emplace_back(menu->Item(i)->Text(),
+                           (menu->Item(i)->Flags() & PopupMenuItem::kChecked) != 0);
     return entries;
   }
 
@@ -154,16 +154,24 @@ TEST_F(PresetBarTest, AFailedSaveShowsTheErrorInTheNameBox) {
   EXPECT_EQ(Menu()->Caption(), "Error: unable to save preset");
 }
 
-TEST_F(PresetBarTest, CaptionIsSafeToReplaceFromAnotherThreadWhileTheBoxPaints) {
+// A state restore on a host thread shows its name and ticks its entry while the user paints
+// and opens the list.
+TEST_F(PresetBarTest, CaptionAndTicksAreSafeToChangeFromAnotherThread) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 740, 190);
   std::thread restore([&] {
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 400; ++i) {
       Menu()->ShowText(i % 2 ? "a rather long preset name" : "x");
+      Menu()->MarkEntry(i % 3);
+    }
   });
-  for (int i = 0; i < 50; ++i)
+  for (int i = 0; i < 50; ++i) {
     plug.Graphics()->PaintRegion({250, 160, 520, 185}, surface);
+    screen.ScriptMenuDismiss();
+    Click(kNameX, kBarY);
+  }
   restore.join();
   EXPECT_EQ(Menu()->Caption(), "a rather long preset name");
+  EXPECT_TRUE(Entries()[399 % 3].second);
   // Bytes that are not UTF-8 (a name from a foreign state) still paint, and later controls too.
   Menu()->ShowText("\xff\xfe broken");
   EXPECT_TRUE(plug.Graphics()->PaintRegion({0, 0, 740, 190}, surface));
