@@ -57,18 +57,20 @@ int IPlugAAX::IndexFromId(AAX_CParamID id) {
 }
 
 AAX_Result IPlugAAX::EffectInit() {
-  AAX_CString bypassId;
-  GetMasterBypassParameter(&bypassId);
-  auto* bypass = new AAX_CParameter<bool>(bypassId.Get(), "Master Bypass", false,
-                                          AAX_CBinaryTaperDelegate<bool>(),
-                                          AAX_CBinaryDisplayDelegate<bool>("bypass", "on"), true);
-  bypass->SetNumberOfSteps(2);
-  bypass->SetType(AAX_eParameterType_Discrete);
-  bypassParameter = bypass;
-  parameterManager.AddParameter(bypass);
-
-  for (int i = 0; i < ParameterCount(); ++i)
-    AddHostParameter(i);
+  // A host that initialises an instance again gets the same parameters, not a second set.
+  if (!bypassParameter) {
+    AAX_CString bypassId;
+    GetMasterBypassParameter(&bypassId);
+    auto* bypass = new AAX_CParameter<bool>(bypassId.Get(), "Master Bypass", false,
+                                            AAX_CBinaryTaperDelegate<bool>(),
+                                            AAX_CBinaryDisplayDelegate<bool>("bypass", "on"), true);
+    bypass->SetNumberOfSteps(2);
+    bypass->SetType(AAX_eParameterType_Discrete);
+    bypassParameter = bypass;
+    parameterManager.AddParameter(bypass);
+    for (int i = 0; i < ParameterCount(); ++i)
+      AddHostParameter(i);
+  }
 
   float rate = 0.0f;
   if (Controller() && Controller()->GetSampleRate(&rate) == AAX_SUCCESS && rate > 0.0f)
@@ -147,16 +149,18 @@ AAX_Result IPlugAAX::UpdateParameterNormalizedValue(AAX_CParamID id, double norm
   return result;
 }
 
+// An index without a host identifier reaches nobody; in particular it never falls through to the
+// master bypass, whose identifier is the empty text.
 void IPlugAAX::BeginParameterGesture(int index) {
-  if (GetParameter(index)) TouchParameter(ParameterIdFor(index));
+  if (const char* id = ParameterIdFor(index); *id) TouchParameter(id);
 }
 
 void IPlugAAX::SendParameterToHost(int index, double normalized) {
-  if (GetParameter(index)) SetParameterNormalizedValue(ParameterIdFor(index), normalized);
+  if (const char* id = ParameterIdFor(index); *id) SetParameterNormalizedValue(id, normalized);
 }
 
 void IPlugAAX::EndParameterGesture(int index) {
-  if (GetParameter(index)) ReleaseParameter(ParameterIdFor(index));
+  if (const char* id = ParameterIdFor(index); *id) ReleaseParameter(id);
 }
 
 void IPlugAAX::SetParameterFromUi(int index, double normalized) {
@@ -265,7 +269,7 @@ AAX_Result IPlugAAX::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) {
                           chunk->fSize, static_cast<std::uint32_t>(StateChunk::kMaxSize))));
     LoadState(state, 0);
     for (int i = 0; i < ParameterCount(); ++i)
-      SetParameterNormalizedValue(ParameterIdFor(i), GetParameter(i)->Normalized());
+      SendParameterToHost(i, GetParameter(i)->Normalized());
     RefreshParameterControls();
   } catch (...) {
     return AAX_ERROR_UNKNOWN_EXCEPTION;

@@ -154,6 +154,13 @@ TEST_F(AAXBinding, EffectInitRegistersBypassFirstThenOneParameterPerIndex) {
   EXPECT_EQ(plug->resets, 1);
   EXPECT_STREQ(plug->ParameterIdFor(2), "3");
   EXPECT_STREQ(plug->ParameterIdFor(3), "");
+
+  // Initialising again keeps the one set of parameters.
+  plug->Uninitialize();
+  ASSERT_EQ(plug->Initialize(controller.get(), &automation), AAX_SUCCESS);
+  plug->GetNumberOfParameters(&count);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(plug->resets, 2);
 }
 
 TEST_F(AAXBinding, ParameterKindsMapToTapersStepsAndTexts) {
