@@ -221,65 +221,79 @@ KERNEL_INLINE BandCoefs LoadCoefs(const EqStage& stage) {
           Splat(hp.a)};
 }
 
+// Each filter's recent inputs (its x1 and x2) live in a small ring in memory
+// rather than in registers: they are needed one and two iterations after they
+// were stored, so reading them back costs no latency, and the registers stay
+// free for the recursive values.
+struct BandHistory {
+  V4 input[4][4]; // [filter][iteration & 3]
+};
+
+KERNEL_INLINE V4& Input(BandHistory& hist, int filter, int i) {
+  return hist.input[filter][i & 3];
+}
+
+// A first-order shelf (low: sign +1, high: sign -1 on x1) as in the filter
+// classes.
+template <bool Masked, bool Low>
+KERNEL_INLINE V4 ShelfStep(V4 x, BandHistory& hist, int f, int i, V4& y1, V4 a1, V4 b0, V4 gain,
+                           M4 m) {
+  const V4 x1 = Input(hist, f, i - 1);
+  const V4 r = Flush((Low ? x + x1 : x - x1) * b0 + a1 * y1);
+  const V4 out = x + gain * r;
+  if constexpr (Masked) {
+    Input(hist, f, i) = m ? x : x1;
+    y1 = m ? r : y1;
+    return m ? out : x;
+  } else {
+    Input(hist, f, i) = x;
+    y1 = r;
+    return out;
+  }
+}
+
 // One iteration: the low shelf takes a new sample (stage 1) and the stage-1
 // high-pass output (stage 2); every other filter takes its predecessor's
 // output of the previous iteration. Returns the stage-2 high-pass output.
 // Masked lanes keep their state and pass their input through.
 template <bool Masked>
-KERNEL_INLINE V2 BandStep(BandLanes& s, BandPipe& p, V2 in, const BandCoefs& c,
-                          const BandMasks& m) {
-  V4 x = __builtin_shufflevector(Twice(in), p.hp, 0, 1, 4, 5);
-  V4 r = Flush((x + s.lsX1) * c.lsB0 + c.lsA1 * s.lsY1);
-  V4 ls = x + c.lsGain * r;
-  if constexpr (Masked) {
-    s.lsX1 = m.ls ? x : s.lsX1;
-    s.lsY1 = m.ls ? r : s.lsY1;
-    ls = m.ls ? ls : x;
-  } else {
-    s.lsX1 = x;
-    s.lsY1 = r;
-  }
+KERNEL_INLINE V2 BandStep(BandLanes& s, BandHistory& hist, int i, BandPipe& p, V2 in,
+                          const BandCoefs& c, const BandMasks& m) {
+  const V4 lsIn = __builtin_shufflevector(Twice(in), p.hp, 0, 1, 4, 5);
+  const V4 ls = ShelfStep<Masked, true>(lsIn, hist, 0, i, s.lsY1, c.lsA1, c.lsB0, c.lsGain, m.ls);
 
-  x = p.ls;
-  r = Flush(2.0 * ((x - s.pkX2) * c.pkH + c.pkGamma * s.pkY1 - c.pkBeta * s.pkY2));
+  V4 x = p.ls;
+  V4 x1 = Input(hist, 1, i - 1);
+  V4 x2 = Input(hist, 1, i - 2);
+  V4 r = Flush(2.0 * ((x - x2) * c.pkH + c.pkGamma * s.pkY1 - c.pkBeta * s.pkY2));
   V4 pk = x + c.pkGain * r;
   if constexpr (Masked) {
-    s.pkX2 = m.pk ? s.pkX1 : s.pkX2;
-    s.pkX1 = m.pk ? x : s.pkX1;
+    Input(hist, 1, i) = m.pk ? x : x1;
+    Input(hist, 1, i - 1) = m.pk ? x1 : x2;
     s.pkY2 = m.pk ? s.pkY1 : s.pkY2;
     s.pkY1 = m.pk ? r : s.pkY1;
     pk = m.pk ? pk : x;
   } else {
-    s.pkX2 = s.pkX1;
-    s.pkX1 = x;
+    Input(hist, 1, i) = x;
     s.pkY2 = s.pkY1;
     s.pkY1 = r;
   }
 
-  x = p.pk;
-  r = Flush((x - s.hsX1) * c.hsB0 + c.hsA1 * s.hsY1);
-  V4 hs = x + c.hsGain * r;
-  if constexpr (Masked) {
-    s.hsX1 = m.hs ? x : s.hsX1;
-    s.hsY1 = m.hs ? r : s.hsY1;
-    hs = m.hs ? hs : x;
-  } else {
-    s.hsX1 = x;
-    s.hsY1 = r;
-  }
+  const V4 hs = ShelfStep<Masked, false>(p.pk, hist, 2, i, s.hsY1, c.hsA1, c.hsB0, c.hsGain, m.hs);
 
   x = p.hs;
-  r = Flush(2.0 * ((x - 2.0 * s.hpX1 + s.hpX2) * c.hpA + c.hpGamma * s.hpY1 - c.hpBeta * s.hpY2));
+  x1 = Input(hist, 3, i - 1);
+  x2 = Input(hist, 3, i - 2);
+  r = Flush(2.0 * ((x - 2.0 * x1 + x2) * c.hpA + c.hpGamma * s.hpY1 - c.hpBeta * s.hpY2));
   V4 hp = r;
   if constexpr (Masked) {
-    s.hpX2 = m.hp ? s.hpX1 : s.hpX2;
-    s.hpX1 = m.hp ? x : s.hpX1;
+    Input(hist, 3, i) = m.hp ? x : x1;
+    Input(hist, 3, i - 1) = m.hp ? x1 : x2;
     s.hpY2 = m.hp ? s.hpY1 : s.hpY2;
     s.hpY1 = m.hp ? r : s.hpY1;
     hp = m.hp ? hp : x;
   } else {
-    s.hpX2 = s.hpX1;
-    s.hpX1 = x;
+    Input(hist, 3, i) = x;
     s.hpY2 = s.hpY1;
     s.hpY1 = r;
   }
@@ -314,6 +328,13 @@ KERNEL_INLINE BandMasks MasksAt(int i, int count, const EqStage::Bypass& b1,
 KERNEL_INLINE void RunBands(double* h, int count, BandLanes& state, const EqStage& first,
                             const EqStage& second) {
   BandLanes s = state; // a local copy the compiler can keep in registers
+  BandHistory hist;
+  Input(hist, 0, -1) = s.lsX1;
+  Input(hist, 1, -1) = s.pkX1;
+  Input(hist, 1, -2) = s.pkX2;
+  Input(hist, 2, -1) = s.hsX1;
+  Input(hist, 3, -1) = s.hpX1;
+  Input(hist, 3, -2) = s.hpX2;
   const EqStage::Bypass b1 = first.LoadBypass(), b2 = second.LoadBypass();
   const bool anyBypass = b1.lowShelf || b1.peak || b1.highShelf || b1.highPass || b2.lowShelf ||
                          b2.peak || b2.highShelf || b2.highPass;
@@ -325,17 +346,24 @@ KERNEL_INLINE void RunBands(double* h, int count, BandLanes& state, const EqStag
         const BandCoefs coefs = LoadCoefs(first);
         const int end = std::min(count, i + kCoefficientInterval);
         for (; i < end; ++i) {
-          const V2 out = BandStep<false>(s, p, Load2(h + 2 * i), coefs, BandMasks{});
+          const V2 out = BandStep<false>(s, hist, i, p, Load2(h + 2 * i), coefs, BandMasks{});
           Store2(h + 2 * (i - kPipelineDepth), out);
         }
       }
       continue;
     }
     const V2 in = i < count ? Load2(h + 2 * i) : V2{};
-    const V2 out = BandStep<true>(s, p, in, LoadCoefs(first), MasksAt(i, count, b1, b2));
+    const V2 out = BandStep<true>(s, hist, i, p, in, LoadCoefs(first), MasksAt(i, count, b1, b2));
     if (i >= kPipelineDepth) Store2(h + 2 * (i - kPipelineDepth), out);
     ++i;
   }
+  const int last = total - 1;
+  s.lsX1 = Input(hist, 0, last);
+  s.pkX1 = Input(hist, 1, last);
+  s.pkX2 = Input(hist, 1, last - 1);
+  s.hsX1 = Input(hist, 2, last);
+  s.hpX1 = Input(hist, 3, last);
+  s.hpX2 = Input(hist, 3, last - 1);
   state = s;
 }
 
