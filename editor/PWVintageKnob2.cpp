@@ -70,7 +70,7 @@ PWVintageKnob2::PWVintageKnob2(IPlugBase* plug, const Rect& rect, int paramIdx, 
 PWVintageKnob2::~PWVintageKnob2() = default;
 
 void PWVintageKnob2::UpdateRadii() {
-  // Single precision, as the knob's proportions were tuned with it.
+  // Computed in single precision and then widened, as the knob geometry is defined.
   outerRadius = static_cast<float>(drawWidth * (IsInnerOfPair() ? 0.792 : 0.48));
   innerRadius = static_cast<float>(outerRadius * (IsInnerOfPair() ? 0.99 : 0.6));
 }
@@ -93,8 +93,8 @@ void PWVintageKnob2::MouseDown(int, int, const MouseModifiers& mods) {
     const char* font = skin && skin->textEntryFont ? skin->textEntryFont : "Verdana";
     std::snprintf(textStyle.font, sizeof textStyle.font, "%s", font);
     textStyle.size = static_cast<int>(ScaleLength(valueFontSize + 2));
-    textStyle.style = 0;
-    textStyle.align = 1;
+    textStyle.style = TextStyle::kNormal;
+    textStyle.align = TextStyle::kAlignCenter;
     textStyle.color = Color{255, 255, 255, 255};
     textStyle.entryBackground = Color{255, 10, 10, 10};
     textStyle.entryForeground = Color{255, 255, 255, 255};
