@@ -38,7 +38,7 @@ bool ApplySetting(PluginInstance& instance, const std::string& setting) {
   }
   const std::string name = setting.substr(0, equals);
   const PluginInstance::Parameter* parameter = instance.FindParameter(name);
-  if (!parameter || parameter == instance.MasterBypass()) {
+  if (!parameter) {
     Fail("unknown parameter \"" + name + "\"; the parameters are: " + instance.ParameterNames());
     return false;
   }

@@ -169,11 +169,17 @@ bool PluginInstance::ParseValue(const Parameter& parameter, std::string_view tex
     const std::string copy(text);
     char* end = nullptr;
     real = std::strtod(copy.c_str(), &end);
-    if (copy.empty() || end != copy.c_str() + copy.size() || !std::isfinite(real)) {
-      error =
-          "\"" + copy + "\" is not a value of " + info.name +
-          (isSwitch ? " (use on or off)" : " (give a number in " + std::string(info.unit) + ")");
-      if (!isSwitch && info.unit[0] == '\0') error = "\"" + copy + "\" is not a number";
+    const bool parsed = !copy.empty() && end == copy.c_str() + copy.size() && std::isfinite(real);
+    const bool whole = real == std::floor(real);
+    if (!parsed || (info.type == AAX_eParameterType_Discrete && !whole)) {
+      if (isSwitch)
+        error = "\"" + copy + "\" is not a value of " + info.name + " (use on or off)";
+      else if (info.type == AAX_eParameterType_Discrete)
+        error = "\"" + copy + "\" is not a value of " + info.name + " (give a whole number)";
+      else
+        error = "\"" + copy + "\" is not a number" +
+                (info.unit[0] ? std::string(" of ") + info.unit : std::string()) + " for " +
+                info.name;
       return false;
     }
     if (real < info.minimum || real > info.maximum) {

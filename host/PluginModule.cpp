@@ -20,7 +20,9 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::s
 std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, const Options& options,
                                                  std::string& error) {
   std::unique_ptr<PluginModule> module(new PluginModule);
-  module->handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A bare file name would make dlopen search the library path instead of the current folder.
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  module->handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module->handle) {
     const char* reason = dlerror();
     error = "cannot load the plug-in module " + path + ": " + (reason ? reason : "unknown error");

@@ -1,7 +1,6 @@
 #include "platform/aax/AAX_CPacketDispatcher.h"
 
 #include <algorithm>
-#include <utility>
 
 AAX_Result AAX_CPacketDispatcher::SetDirty(AAX_CParamID id, bool isDirty) {
   if (!id) return AAX_ERROR_NULL_OBJECT;
@@ -16,9 +15,4 @@ bool AAX_CPacketDispatcher::IsDirty(AAX_CParamID id) const {
   if (!id) return false;
   std::lock_guard guard(mutex);
   return std::find(dirty.begin(), dirty.end(), id) != dirty.end();
-}
-
-std::vector<std::string> AAX_CPacketDispatcher::TakeDirty() {
-  std::lock_guard guard(mutex);
-  return std::exchange(dirty, {});
 }

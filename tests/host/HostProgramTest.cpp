@@ -132,14 +132,21 @@ TEST_F(HostProgram, RenderWritesFloatAudioOfTheSameShapeChangedByTheSettings) {
 TEST_F(HostProgram, MasterBypassRenderIsTheInputDelayedByTwoSamples) {
   const std::string in = Tone("in.wav", 2);
   const std::string out = Path("out.wav");
-  const Outcome run = Host({"render", in, out, "--set", "Drive=12", "--master-bypass", "--quiet"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(run.out.empty()) << "--quiet drops the summary";
-  const AudioData input = Read(in);
-  const AudioData output = Read(out);
-  for (std::size_t c = 0; c < 2; ++c)
-    for (std::size_t i = 2; i < 4410; ++i)
-      ASSERT_EQ(output.channels[c][i], input.channels[c][i - 2]) << c << " " << i;
+  // The option and the host parameter by name do the same.
+  for (const std::vector<std::string>& bypass :
+       {std::vector<std::string>{"--master-bypass"},
+        std::vector<std::string>{"--set", "master bypass=on"}}) {
+    std::vector<std::string> args{"render", in, out, "--set", "Drive=12", "--quiet"};
+    args.insert(args.end(), bypass.begin(), bypass.end());
+    const Outcome run = Host(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.empty()) << "--quiet drops the summary";
+    const AudioData input = Read(in);
+    const AudioData output = Read(out);
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t i = 2; i < 4410; ++i)
+        ASSERT_EQ(output.channels[c][i], input.channels[c][i - 2]) << c << " " << i;
+  }
 }
 
 TEST_F(HostProgram, StateSavedShownAndLoadedRoundTrips) {
@@ -208,6 +215,8 @@ TEST_F(HostProgram, FailuresAreOneLineMessagesAndLeaveNoOutput) {
       {{"render", in, out, "--set", "Loudness=3"}, 1, "the parameters are: Drive, Low Shelf Freq"},
       {{"render", in, out, "--set", "Drive=13"}, 1, "Drive takes -12 to 12 dB, not 13"},
       {{"render", in, out, "--set", "Phase=maybe"}, 1, "use on or off"},
+      {{"render", in, out, "--set", "Phase=0.5"}, 1, "use on or off"},
+      {{"render", in, out, "--set", "Drive=loud"}, 1, "\"loud\" is not a number of dB for Drive"},
       {{"render", in, out, "--set", "17=1"}, 1, "unknown parameter"},
       {{"render", in, out, "--preset", "Nope"}, 1, "no user preset named"},
       {{"render", in, out, "--load-state", Path("none.korv")}, 1, "cannot read"},
