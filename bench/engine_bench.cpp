@@ -56,9 +56,11 @@ std::vector<double> MakeSignal(Signal signal, int channel) {
   return v;
 }
 
-void ProcessStereo(benchmark::State& state, Settings settings, Signal signal) {
+void ProcessStereo(benchmark::State& state, Settings settings, Signal signal,
+                   EqEngine::Kernel kernel = EqEngine::Kernel::Automatic) {
   const int block = static_cast<int>(state.range(0));
   EqEngine engine(kRate);
+  engine.SelectKernel(kernel);
   Configure(engine, settings);
   const std::vector<double> inL = MakeSignal(signal, 0), inR = MakeSignal(signal, 1);
   std::vector<double> outL(block), outR(block);
@@ -82,6 +84,10 @@ BENCHMARK_CAPTURE(ProcessStereo, defaults, Settings::Defaults, Signal::Music)->A
 BENCHMARK_CAPTURE(ProcessStereo, boost_cut_soft_tran, Settings::BoostCutSoftTran, Signal::Music)
     ->Arg(512)
     ->Arg(64);
+// The plain x86-64 build of the kernel, which machines without AVX2 and FMA run.
+BENCHMARK_CAPTURE(ProcessStereo, defaults_baseline_kernel, Settings::Defaults, Signal::Music,
+                  EqEngine::Kernel::Baseline)
+    ->Arg(512);
 BENCHMARK_CAPTURE(ProcessStereo, silence, Settings::Defaults, Signal::Silence)->Arg(512)->Arg(64);
 BENCHMARK_CAPTURE(ProcessStereo, decay_into_denormals, Settings::Defaults,
                   Signal::DecayIntoDenormals)

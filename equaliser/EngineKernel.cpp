@@ -71,6 +71,9 @@ KERNEL_INLINE V4 Pair(double a, double b) {
 KERNEL_INLINE V4 Splat(double a) {
   return V4{a, a, a, a};
 }
+KERNEL_INLINE V4 Sel(M4 m, V4 a, V4 b) {
+  return vector_math::Select(m, a, b);
+}
 KERNEL_INLINE V4 Flush(V4 r) {
   return (r + kDenormalFlush) - kDenormalFlush;
 }
@@ -78,7 +81,9 @@ KERNEL_INLINE V4 Sqrt(V4 v) {
   return V4{__builtin_sqrt(v[0]), __builtin_sqrt(v[1]), __builtin_sqrt(v[2]), __builtin_sqrt(v[3])};
 }
 KERNEL_INLINE V4 Max(V4 a, V4 b) {
-  return a < b ? b : a;
+  // Lane by lane, which becomes maxpd on any x86-64 (a wide vector comparison
+  // would be split into scalar code on the plain build).
+  return V4{std::max(a[0], b[0]), std::max(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3])};
 }
 
 constexpr double kZeros[HalfBandFilter::kMaxCoefs] = {};
@@ -242,9 +247,9 @@ KERNEL_INLINE V4 ShelfStep(V4 x, BandHistory& hist, int f, int i, V4& y1, V4 a1,
   const V4 r = Flush((Low ? x + x1 : x - x1) * b0 + a1 * y1);
   const V4 out = x + gain * r;
   if constexpr (Masked) {
-    Input(hist, f, i) = m ? x : x1;
-    y1 = m ? r : y1;
-    return m ? out : x;
+    Input(hist, f, i) = Sel(m, x, x1);
+    y1 = Sel(m, r, y1);
+    return Sel(m, out, x);
   } else {
     Input(hist, f, i) = x;
     y1 = r;
@@ -268,11 +273,11 @@ KERNEL_INLINE V2 BandStep(BandLanes& s, BandHistory& hist, int i, BandPipe& p, V
   V4 r = Flush(2.0 * ((x - x2) * c.pkH + c.pkGamma * s.pkY1 - c.pkBeta * s.pkY2));
   V4 pk = x + c.pkGain * r;
   if constexpr (Masked) {
-    Input(hist, 1, i) = m.pk ? x : x1;
-    Input(hist, 1, i - 1) = m.pk ? x1 : x2;
-    s.pkY2 = m.pk ? s.pkY1 : s.pkY2;
-    s.pkY1 = m.pk ? r : s.pkY1;
-    pk = m.pk ? pk : x;
+    Input(hist, 1, i) = Sel(m.pk, x, x1);
+    Input(hist, 1, i - 1) = Sel(m.pk, x1, x2);
+    s.pkY2 = Sel(m.pk, s.pkY1, s.pkY2);
+    s.pkY1 = Sel(m.pk, r, s.pkY1);
+    pk = Sel(m.pk, pk, x);
   } else {
     Input(hist, 1, i) = x;
     s.pkY2 = s.pkY1;
@@ -287,11 +292,11 @@ KERNEL_INLINE V2 BandStep(BandLanes& s, BandHistory& hist, int i, BandPipe& p, V
   r = Flush(2.0 * ((x - 2.0 * x1 + x2) * c.hpA + c.hpGamma * s.hpY1 - c.hpBeta * s.hpY2));
   V4 hp = r;
   if constexpr (Masked) {
-    Input(hist, 3, i) = m.hp ? x : x1;
-    Input(hist, 3, i - 1) = m.hp ? x1 : x2;
-    s.hpY2 = m.hp ? s.hpY1 : s.hpY2;
-    s.hpY1 = m.hp ? r : s.hpY1;
-    hp = m.hp ? hp : x;
+    Input(hist, 3, i) = Sel(m.hp, x, x1);
+    Input(hist, 3, i - 1) = Sel(m.hp, x1, x2);
+    s.hpY2 = Sel(m.hp, s.hpY1, s.hpY2);
+    s.hpY1 = Sel(m.hp, r, s.hpY1);
+    hp = Sel(m.hp, hp, x);
   } else {
     Input(hist, 3, i) = x;
     s.hpY2 = s.hpY1;
@@ -454,7 +459,7 @@ KERNEL_INLINE void RunDrive(double* work, const double* left, const double* righ
   for (int i = 0; i < count; ++i) {
     V2 v = {left[i], right ? right[i] : 0.0};
     const M2 finite = (v - v) == 0.0; // false for infinities and NaN
-    v = finite ? gain * v : V2{};
+    v = vector_math::Select(finite, gain * v, V2{});
     Store2(work + 2 * i, v);
   }
 }

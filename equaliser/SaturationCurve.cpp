@@ -11,15 +11,20 @@
 
 namespace {
 
+// Plain x86-64 gets two-lane vectors, its native width (wider generic vectors
+// would have their comparisons split into scalar code); AVX2 gets four.
+using V2 = double __attribute__((vector_size(16)));
 using V4 = double __attribute__((vector_size(32)));
 
-KORVEL_ALWAYS_INLINE V4 Load4(const double* p) {
-  V4 v;
+template <typename V>
+KORVEL_ALWAYS_INLINE V Load(const double* p) {
+  V v;
   __builtin_memcpy(&v, p, sizeof v);
   return v;
 }
 
-KORVEL_ALWAYS_INLINE void Store4(double* p, V4 v) {
+template <typename V>
+KORVEL_ALWAYS_INLINE void Store(double* p, V v) {
   __builtin_memcpy(p, &v, sizeof v);
 }
 
@@ -28,7 +33,9 @@ constexpr int kPassLength = 256;
 // Several passes per piece of the buffer, each a short chain of dependent
 // operations, so the processor overlaps many samples: one long chain per
 // sample fills its scheduler and leaves the units idle.
+template <typename V>
 KORVEL_ALWAYS_INLINE void CurveBody(double* out, const double* in, int count) {
+  constexpr int kLanes = sizeof(V) / sizeof(double);
   alignas(64) double reduced[kPassLength];
   alignas(64) double ratio[kPassLength];
   alignas(64) double shifted[kPassLength];
@@ -36,21 +43,21 @@ KORVEL_ALWAYS_INLINE void CurveBody(double* out, const double* in, int count) {
     const int n = std::min(kPassLength, count - start);
     const double* x = in + start;
     double* y = out + start;
-    for (int j = 0; j < n; j += 4)
-      Store4(reduced + j, vector_math::AtanReduce(Load4(x + j)));
-    for (int j = 0; j < n; j += 4)
-      Store4(ratio + j, vector_math::AtanRatio(Load4(reduced + j)));
+    for (int j = 0; j < n; j += kLanes)
+      Store(reduced + j, vector_math::AtanReduce(Load<V>(x + j)));
+    for (int j = 0; j < n; j += kLanes)
+      Store(ratio + j, vector_math::AtanRatio(Load<V>(reduced + j)));
     // y holds the exponent's reduced argument until the last pass.
-    for (int j = 0; j < n; j += 4) {
-      const V4 angle =
-          3.0 * vector_math::AtanFinish(Load4(x + j), Load4(reduced + j), Load4(ratio + j));
-      V4 shift;
-      Store4(y + j, vector_math::ExpReduce(angle, shift));
-      Store4(shifted + j, shift);
+    for (int j = 0; j < n; j += kLanes) {
+      const V angle =
+          3.0 * vector_math::AtanFinish(Load<V>(x + j), Load<V>(reduced + j), Load<V>(ratio + j));
+      V shift;
+      Store(y + j, vector_math::ExpReduce(angle, shift));
+      Store(shifted + j, shift);
     }
-    for (int j = 0; j < n; j += 4) {
-      const V4 u = vector_math::ExpFinish(Load4(y + j), Load4(shifted + j));
-      Store4(y + j, (u - 1.0) / (u + 0.9));
+    for (int j = 0; j < n; j += kLanes) {
+      const V u = vector_math::ExpFinish(Load<V>(y + j), Load<V>(shifted + j));
+      Store(y + j, (u - 1.0) / (u + 0.9));
     }
   }
 }
@@ -58,9 +65,9 @@ KORVEL_ALWAYS_INLINE void CurveBody(double* out, const double* in, int count) {
 } // namespace
 
 void SaturationCurveBaseline(double* out, const double* in, int count) {
-  CurveBody(out, in, count);
+  CurveBody<V2>(out, in, count);
 }
 
 [[gnu::target("avx2,fma")]] void SaturationCurveAvx2(double* out, const double* in, int count) {
-  CurveBody(out, in, count);
+  CurveBody<V4>(out, in, count);
 }

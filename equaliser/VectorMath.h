@@ -16,6 +16,15 @@ namespace vector_math {
 template <typename V>
 using MaskOf = decltype(V{} < V{});
 
+// mask ? a : b per lane, as bit operations: the vector conditional is lowered
+// lane by lane with branches on plain x86-64, which lacks 64-bit compares.
+template <typename V>
+KORVEL_ALWAYS_INLINE V Select(MaskOf<V> mask, V a, V b) {
+  using I = MaskOf<V>;
+  return __builtin_bit_cast(V,
+                            (__builtin_bit_cast(I, a) & mask) | (__builtin_bit_cast(I, b) & ~mask));
+}
+
 // atan(x) for every lane: reduced to |z| <= 0.66 with atan(x) = pi/2 -
 // atan(1/x) above tan(3 pi/8) and pi/4 + atan((x - 1) / (x + 1)) above 0.66,
 // then a rational approximation in z^2 (the classic Cephes scheme). Split in
@@ -32,7 +41,7 @@ KORVEL_ALWAYS_INLINE AtanRanges<V> AtanClassify(V x) {
   constexpr double kTan3PiOver8 = 2.41421356237309504880;
   AtanRanges<V> r;
   r.negative = x < 0.0;
-  r.a = r.negative ? -x : x;
+  r.a = Select(r.negative, -x, x);
   r.big = r.a > kTan3PiOver8;
   r.mid = (r.a > 0.66) & ~r.big;
   return r;
@@ -43,8 +52,8 @@ template <typename V>
 KORVEL_ALWAYS_INLINE V AtanReduce(V x) {
   const AtanRanges<V> c = AtanClassify(x);
   const V zero = V{} * 0.0;
-  const V num = c.big ? zero - 1.0 : (c.mid ? c.a - 1.0 : c.a);
-  const V den = c.big ? c.a : (c.mid ? c.a + 1.0 : zero + 1.0);
+  const V num = Select(c.big, zero - 1.0, Select(c.mid, c.a - 1.0, c.a));
+  const V den = Select(c.big, c.a, Select(c.mid, c.a + 1.0, zero + 1.0));
   return num / den;
 }
 
@@ -75,11 +84,11 @@ KORVEL_ALWAYS_INLINE V AtanFinish(V x, V z, V ratio) {
   constexpr double kMoreBits = 6.123233995736765886130e-17; // pi/2 - kPiOver2
   const AtanRanges<V> c = AtanClassify(x);
   const V zero = V{} * 0.0;
-  const V base = c.big ? zero + kPiOver2 : (c.mid ? zero + kPiOver4 : zero);
-  const V extra = c.big ? zero + kMoreBits : (c.mid ? zero + 0.5 * kMoreBits : zero);
+  const V base = Select(c.big, zero + kPiOver2, Select(c.mid, zero + kPiOver4, zero));
+  const V extra = Select(c.big, zero + kMoreBits, Select(c.mid, zero + 0.5 * kMoreBits, zero));
   const V r = z * ratio + z;
   const V result = base + (r + extra);
-  return c.negative ? -result : result;
+  return Select(c.negative, -result, result);
 }
 
 template <typename V>
