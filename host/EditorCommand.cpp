@@ -1,5 +1,6 @@
 #include "host/Commands.h"
 #include "host/EditorSession.h"
+#include "host/KorvelState.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 #include "platform/window/DrawingCaches.h"
@@ -191,11 +192,14 @@ int ShowEditor(const std::string& modulePath, const EditorOptions& options,
   const AAX_Point size = session->ViewSize();
   std::printf("editor %dx%d at %d dpi: %s\n", static_cast<int>(size.horz),
               static_cast<int>(size.vert), options.dpi, options.screenshot.c_str());
-  for (const PluginInstance::Parameter& p : instance->Parameters()) {
-    if (&p == instance->MasterBypass()) continue;
-    std::printf("  %-20s %s\n", p.info.name,
-                ValueWithUnit(instance->ValueText(p), p.info.unit).c_str());
-  }
+  // The plug-in's own values, from its state: a preset applied in the editor changes them
+  // without telling the host, so the host's parameter copies may lag behind.
+  std::vector<unsigned char> bytes;
+  KorvelState state;
+  if (instance->GetState(bytes) != AAX_SUCCESS || !KorvelState::Decode(bytes, state, error))
+    return Fail("the plug-in gave no readable state: " + error);
+  std::printf("preset: %s\n", state.presetName.c_str());
+  state.PrintValues(*instance);
   return kOk;
 }
 

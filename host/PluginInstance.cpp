@@ -210,6 +210,12 @@ double PluginInstance::Normalized(const Parameter& parameter) const {
   return normalized;
 }
 
+bool PluginInstance::NormalizedFromReal(const Parameter& parameter, double real,
+                                        double& normalized) const {
+  return effect->GetParameterNormalizedFromReal(parameter.id.c_str(), real, &normalized) ==
+         AAX_SUCCESS;
+}
+
 std::string PluginInstance::ValueText(const Parameter& parameter) const {
   return ValueTextFor(parameter, Normalized(parameter));
 }

@@ -54,6 +54,8 @@ public:
   // The host sets a value (as automation would) and delivers what the plug-in posted back.
   AAX_Result SetNormalized(const Parameter& parameter, double normalized);
   double Normalized(const Parameter& parameter) const;
+  // A value in the parameter's own units, mapped by the plug-in; false when it refuses.
+  bool NormalizedFromReal(const Parameter& parameter, double real, double& normalized) const;
   // The plug-in's text for the current value, and its unit.
   std::string ValueText(const Parameter& parameter) const;
   std::string ValueTextFor(const Parameter& parameter, double normalized) const;

@@ -40,8 +40,8 @@ commands:
   editor --screenshot OUT.png [--dpi N] [--set NAME=VALUE]... [ACTION]...
       Opens the plug-in's editor in a host window on a headless screen of N dots per inch
       (default 96), applies the actions in order, lets a redraw happen, writes the editor
-      window's pixels to OUT.png and prints every parameter's final value. Coordinates are the
-      editor window's pixels. Actions:
+      window's pixels to OUT.png and prints the plug-in's preset name and every parameter's
+      final value. Coordinates are the editor window's pixels. Actions:
         --click X,Y   --double-click X,Y   --right-click X,Y
         --drag X,Y,DX,DY          press, move by DX,DY in steps, release
         --wheel X,Y,NOTCHES       positive turns away from the user

@@ -282,6 +282,18 @@ TEST_F(HostProgram, EditorActionsMoveParametersAndTheFinalValuesArePrinted) {
   EXPECT_EQ(run.out.find("Soft Tran            0.00"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Soft Tran"), std::string::npos) << run.out;
 
+  // Save the values from the preset bar (its save button asks for a name), then pick the new
+  // preset from the bar's menu in a fresh editor: the plug-in's values come back from it.
+  Outcome saved = Host({"editor", "--screenshot", Path("s.png"), "--set", "Drive=4", "--save-name",
+                        "Warm", "--click", "530,171"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(Host({"presets", "list"}).out, "Default\nWarm\n");
+  Outcome chosen =
+      Host({"editor", "--screenshot", Path("c.png"), "--choose", "2", "--click", "380,171"});
+  ASSERT_EQ(chosen.status, 0) << chosen.err;
+  EXPECT_NE(chosen.out.find("preset: Warm"), std::string::npos) << chosen.out;
+  EXPECT_NE(chosen.out.find("Drive                4.00 dB"), std::string::npos) << chosen.out;
+
   const struct {
     std::vector<std::string> args;
     const char* message;
