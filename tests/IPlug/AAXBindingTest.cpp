@@ -39,6 +39,30 @@ public:
 // Three parameters: a gain in dB (double), a switch with two extra display texts, and a
 // frequency with shape 2. Processing adds the gain to a one-pole low-pass, so output depends on
 // the history and a block cut in the wrong place shows.
+// An editor whose window is open or closed as the test says, with the host's container that
+// records size requests.
+class WindowedEditor : public RecordingEditor {
+public:
+  NativeWindow GetWindow() const override {
+    return open ? static_cast<NativeWindow>(1) : NativeWindow::None;
+  }
+  bool open = false;
+};
+
+class RecordingContainer : public IHostViewContainer {
+public:
+  int GetModifiers(std::uint32_t* bits) override {
+    *bits = 0;
+    return 0;
+  }
+  int HandleParameterMouseDown(const char*, std::uint32_t) override { return 1; }
+  int SetViewSize(double width, double height) override {
+    sizes.emplace_back(width, height);
+    return 0;
+  }
+  std::vector<std::pair<double, double>> sizes;
+};
+
 class BindingPlug : public IPlugAAX {
 public:
   BindingPlug()
@@ -223,6 +247,23 @@ TEST_F(AAXBinding, HostValueSetsTheRecordPushesToTheEditorAndCountsEveryCall) {
   }
   EXPECT_EQ(Changes(), before + 3);
   EXPECT_EQ(plug->changed.size(), 2u);
+}
+
+TEST_F(AAXBinding, EditorSizeReachesTheHostOnlyWhileTheWindowIsOpen) {
+  auto* editor = new WindowedEditor;
+  plug->AttachEditor(editor);
+  RecordingContainer container;
+  plug->ReportEditorSize(800, 205);
+  editor->SetViewContainer(&container);
+  plug->ReportEditorSize(810, 207);
+  EXPECT_TRUE(container.sizes.empty());
+  editor->open = true;
+  plug->ReportEditorSize(814, 209);
+  ASSERT_EQ(container.sizes.size(), 1u);
+  EXPECT_EQ(container.sizes[0], (std::pair<double, double>{814.0, 209.0}));
+  editor->SetViewContainer(nullptr);
+  plug->ReportEditorSize(900, 231);
+  EXPECT_EQ(container.sizes.size(), 1u);
 }
 
 TEST_F(AAXBinding, EditorDragIsOneTouchSetsThatWaitForTheEchoAndOneRelease) {
