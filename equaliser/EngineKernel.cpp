@@ -80,6 +80,9 @@ KERNEL_INLINE V4 Flush(V4 r) {
 KERNEL_INLINE V4 Sqrt(V4 v) {
   return V4{__builtin_sqrt(v[0]), __builtin_sqrt(v[1]), __builtin_sqrt(v[2]), __builtin_sqrt(v[3])};
 }
+KERNEL_INLINE V4 Min(V4 a, V4 b) {
+  return V4{std::min(a[0], b[0]), std::min(a[1], b[1]), std::min(a[2], b[2]), std::min(a[3], b[3])};
+}
 KERNEL_INLINE V4 Max(V4 a, V4 b) {
   // Lane by lane, which becomes maxpd on any x86-64 (a wide vector comparison
   // would be split into scalar code on the plain build).
@@ -389,11 +392,6 @@ KERNEL_INLINE V2 DcMixSample(DcMix& d, V2 filtered, V2 branch) {
   return d.dry * filtered + d.mix * y;
 }
 
-KERNEL_INLINE void RunDcMix(double* h, const double* branch, int count, DcMix& d) {
-  for (int j = 0; j < count; ++j)
-    Store2(h + 2 * j, DcMixSample(d, Load2(h + 2 * j), Load2(branch + 2 * j)));
-}
-
 // ---- Transient stage ----
 
 // The engine's shapes give the exponents -0.5 (fast) and 1 (slow), so the
@@ -412,44 +410,37 @@ KERNEL_INLINE void TransientEnvelopes(const double* h, int from, const Transient
   }
 }
 
+// max(1, s/m)^1 * max(1, f/m)^-0.5 with s, f, m the square roots of the
+// envelopes, rewritten with two square roots instead of four (the square-root
+// unit is the bottleneck here): sqrt(max(1, slow/medium) / sqrt(max(1,
+// fast/medium))). The ratios are capped at 1e300 so a medium envelope deep in
+// the subnormal range cannot turn them infinite; the plain form stays finite
+// there too, and below the cap the two agree to rounding.
 KERNEL_INLINE void TransientCandidates(int from, const double* medium, const double* fast,
                                        const double* slow, double* candidate) {
-  const V4 m = Sqrt(Load4(medium + from));
-  const V4 f = Sqrt(Load4(fast + from));
-  const V4 sl = Sqrt(Load4(slow + from));
   const V4 one = V4{} + 1.0;
-  Store4(candidate + from, Max(one, sl / m) / Sqrt(Max(one, f / m)));
+  const V4 cap = V4{} + 1e300;
+  const V4 m = Load4(medium + from);
+  const V4 slowRatio = Max(one, Min(Load4(slow + from) / m, cap));
+  const V4 fastRatio = Max(one, Min(Load4(fast + from) / m, cap));
+  Store4(candidate + from, Sqrt(slowRatio / Sqrt(fastRatio)));
 }
 
-KERNEL_INLINE void TransientApply(double* h, int from, double amount, const double* medium,
-                                  const double* candidate, TransientShaper::Envelopes& e) {
-  for (int j = from; j < from + 4; ++j) {
+// The gains of one frame applied; returns the frame's two sample pairs in
+// registers, ready for the downsampling filter (storing two-sample halves and
+// loading them back whole would defeat store-to-load forwarding).
+KERNEL_INLINE void TransientApply(const double* h, int from, double amount, const double* medium,
+                                  const double* candidate, TransientShaper::Envelopes& e,
+                                  V4 pairs[2]) {
+  V2 y[4];
+  for (int k = 0; k < 4; ++k) {
+    const int j = from + k;
     if (medium[j] > 0.0) e.gain = candidate[j];
     const V2 x = Load2(h + 2 * j);
-    Store2(h + 2 * j, x + (x * e.gain - x) * amount);
+    y[k] = x + (x * e.gain - x) * amount;
   }
-}
-
-// Groups of four samples in a skewed loop: the envelopes of group g (a
-// recursion), the square roots and divisions of group g - 1 and the gains of
-// group g - 2 are independent, so the divider works while the recursion runs.
-KERNEL_INLINE void RunTransient(double* h, int count, double amount, TransientShaper& shaper,
-                                double* scratch) {
-  const TransientShaper::Settings s = shaper.LoadSettings();
-  TransientShaper::Envelopes detector = shaper.State();
-  TransientShaper::Envelopes applied = detector;
-  double* medium = scratch;
-  double* fast = scratch + count;
-  double* slow = scratch + 2 * count;
-  double* candidate = scratch + 3 * count;
-  const int groups = count / 4;
-  for (int g = 0; g < groups + 2; ++g) {
-    if (g < groups) TransientEnvelopes(h, 4 * g, s, detector, medium, fast, slow);
-    if (g >= 1 && g <= groups) TransientCandidates(4 * (g - 1), medium, fast, slow, candidate);
-    if (g >= 2) TransientApply(h, 4 * (g - 2), amount, medium, candidate, applied);
-  }
-  detector.gain = applied.gain;
-  shaper.MutableState() = detector;
+  pairs[0] = Join(y[0], y[1]);
+  pairs[1] = Join(y[2], y[3]);
 }
 
 // ---- The chain ----
@@ -507,12 +498,51 @@ KERNEL_INLINE V2 Average(V4 chains, double scale) {
   return (Low(chains) + High(chains)) * scale;
 }
 
-// With WithDcMix the DC blocker and the mix run on the way into downsampling
-// (when no transient stage sits between them), so their recursion overlaps the
-// filters' instead of taking a pass of its own.
-template <bool WithDcMix>
+// What the downsampling loop does to a frame before filtering it: nothing
+// (Ready), the DC blocker and the mix (DcMix), or those and the transient stage
+// (DcMixTransient). Running them inside the loop lets their recursions and
+// the transient's square roots overlap the filters' instead of taking passes
+// of their own.
+enum class Feed { Ready, DcMix, DcMixTransient };
+
+struct TransientPipe {
+  TransientShaper::Settings settings;
+  TransientShaper::Envelopes detector, applied;
+  double *medium, *fast, *slow, *candidate;
+  double amount;
+};
+
+KERNEL_INLINE void MixFrame(double* h, const double* branch, int frame, DcMix& d) {
+  for (int sample = 4 * frame; sample < 4 * frame + 4; ++sample)
+    Store2(h + 2 * sample, DcMixSample(d, Load2(h + 2 * sample), Load2(branch + 2 * sample)));
+}
+
+// The transient stage runs two frames ahead for the envelopes and one ahead
+// for the square roots and divisions; the gain is applied to the frame about
+// to be filtered.
+KERNEL_INLINE void TransientPrime(double* h, const double* branch, int count, DcMix& d,
+                                  TransientPipe& t) {
+  for (int frame = 0; frame < std::min(2, count); ++frame) {
+    MixFrame(h, branch, frame, d);
+    TransientEnvelopes(h, 4 * frame, t.settings, t.detector, t.medium, t.fast, t.slow);
+  }
+  TransientCandidates(0, t.medium, t.fast, t.slow, t.candidate);
+}
+
+KERNEL_INLINE void TransientFrame(double* h, const double* branch, int frame, int count, DcMix& d,
+                                  TransientPipe& t, V4 pairs[2]) {
+  if (frame + 2 < count) {
+    MixFrame(h, branch, frame + 2, d);
+    TransientEnvelopes(h, 4 * (frame + 2), t.settings, t.detector, t.medium, t.fast, t.slow);
+  }
+  if (frame + 1 < count)
+    TransientCandidates(4 * (frame + 1), t.medium, t.fast, t.slow, t.candidate);
+  TransientApply(h, 4 * frame, t.amount, t.medium, t.candidate, t.applied, pairs);
+}
+
+template <Feed F>
 KERNEL_INLINE V4 DownsamplingInput(const double* h, const double* branch, int sample, DcMix& d) {
-  if constexpr (WithDcMix) {
+  if constexpr (F == Feed::DcMix) {
     const V2 first = DcMixSample(d, Load2(h + 2 * sample), Load2(branch + 2 * sample));
     const V2 second = DcMixSample(d, Load2(h + 2 * sample + 2), Load2(branch + 2 * sample + 2));
     return Join(first, second);
@@ -523,11 +553,11 @@ KERNEL_INLINE V4 DownsamplingInput(const double* h, const double* branch, int sa
 
 // Per frame, two steps of the first filter and one of the second, which
 // takes the pair of first-filter outputs completed in the previous frame.
-template <bool Masked, bool WithDcMix>
-KERNEL_INLINE void DownsamplingFrame(double* left, double* right, const double* h,
-                                     const double* branch, DcMix& d, int i, int count,
-                                     ChainPipe& down1, ChainPipe& down2, V4& pendingPair,
-                                     V2& firstHalf, double scale, double outputGain) {
+template <bool Masked, Feed F>
+KERNEL_INLINE void DownsamplingFrame(double* left, double* right, double* h, const double* branch,
+                                     DcMix& d, TransientPipe& t, int i, int count, ChainPipe& down1,
+                                     ChainPipe& down2, V4& pendingPair, V2& firstHalf, double scale,
+                                     double outputGain) {
   const int k2 = i - kChainLag;
   if (k2 >= 0 && k2 < count + kChainLag) {
     const V4 out = PipeStep<Masked>(down2, pendingPair, k2, count);
@@ -537,11 +567,20 @@ KERNEL_INLINE void DownsamplingFrame(double* left, double* right, const double* 
       if (right) right[k2 - kChainLag] = result[1];
     }
   }
+  V4 shaped[2];
+  if constexpr (F == Feed::DcMixTransient) {
+    if (i < count) TransientFrame(h, branch, i, count, d, t, shaped);
+  }
   for (int half = 0; half < 2; ++half) {
     const int k1 = 2 * i + half;
     if (k1 >= 2 * count + kChainLag) break;
-    const V4 in =
-        i < count ? SwapHalves(DownsamplingInput<WithDcMix>(h, branch, 4 * i + 2 * half, d)) : V4{};
+    V4 in{};
+    if (i < count) {
+      if constexpr (F == Feed::DcMixTransient)
+        in = SwapHalves(shaped[half]);
+      else
+        in = SwapHalves(DownsamplingInput<F>(h, branch, 4 * i + 2 * half, d));
+    }
     const V4 out = PipeStep<Masked>(down1, in, k1, 2 * count);
     const int produced = k1 - kChainLag;
     if (produced < 0) continue;
@@ -553,13 +592,15 @@ KERNEL_INLINE void DownsamplingFrame(double* left, double* right, const double* 
   }
 }
 
-template <bool WithDcMix>
-KERNEL_INLINE void RunDownsampling(double* left, double* right, const double* h,
-                                   const double* branch, DcMix& dcMix, int count,
+template <Feed F>
+KERNEL_INLINE void RunDownsampling(double* left, double* right, double* h, const double* branch,
+                                   DcMix& dcMix, TransientPipe& transient, int count,
                                    HalfBandLanes& down1State, HalfBandLanes& down2State,
                                    double scale, double outputGain) {
   ChainPipe down1{down1State, {}}, down2{down2State, {}};
   DcMix d = dcMix;
+  TransientPipe t = transient;
+  if constexpr (F == Feed::DcMixTransient) TransientPrime(h, branch, count, d, t);
   V4 pendingPair{};
   V2 firstHalf{};
   const int iterations = count + 2 * kChainLag;
@@ -567,17 +608,18 @@ KERNEL_INLINE void RunDownsampling(double* left, double* right, const double* h,
   for (int i = 0; i < iterations; ++i) {
     if (i >= kFirstFull && i < count) {
       for (; i < count; ++i)
-        DownsamplingFrame<false, WithDcMix>(left, right, h, branch, d, i, count, down1, down2,
-                                            pendingPair, firstHalf, scale, outputGain);
+        DownsamplingFrame<false, F>(left, right, h, branch, d, t, i, count, down1, down2,
+                                    pendingPair, firstHalf, scale, outputGain);
       --i;
       continue;
     }
-    DownsamplingFrame<true, WithDcMix>(left, right, h, branch, d, i, count, down1, down2,
-                                       pendingPair, firstHalf, scale, outputGain);
+    DownsamplingFrame<true, F>(left, right, h, branch, d, t, i, count, down1, down2, pendingPair,
+                               firstHalf, scale, outputGain);
   }
   down1State = down1.h;
   down2State = down2.h;
   dcMix = d;
+  transient = t;
 }
 
 KERNEL_INLINE void KernelBody(const EngineKernelJob& job) {
@@ -601,11 +643,21 @@ KERNEL_INLINE void KernelBody(const EngineKernelJob& job) {
   dcMix.mix = job.mix;
   dcMix.dry = 1.0 - job.mix;
 
+  TransientPipe transient;
+  transient.settings = job.shaper->LoadSettings();
+  transient.detector = job.shaper->State();
+  transient.applied = transient.detector;
+  transient.amount = job.softTran;
+
   const double gain = job.phaseInverted ? -job.driveGain : job.driveGain;
   const double scale = osL.Down1().OutputScale();
   double* h = osL.BufferB();
   double* branch = h + 8 * kKernelChunkFrames;
   double* scratch = branch + 8 * kKernelChunkFrames;
+  transient.medium = scratch;
+  transient.fast = scratch + 4 * kKernelChunkFrames;
+  transient.slow = scratch + 8 * kKernelChunkFrames;
+  transient.candidate = scratch + 12 * kKernelChunkFrames;
   for (int start = 0; start < job.frames; start += kKernelChunkFrames) {
     const int frames = std::min(kKernelChunkFrames, job.frames - start);
     const int high = 4 * frames;
@@ -617,13 +669,11 @@ KERNEL_INLINE void KernelBody(const EngineKernelJob& job) {
     double* left = job.output[0] + start;
     double* right = job.output[1] ? job.output[1] + start : nullptr;
     if (job.softTran > 0.0) {
-      RunDcMix(h, branch, high, dcMix);
-      RunTransient(h, high, job.softTran, *job.shaper, scratch);
-      RunDownsampling<false>(left, right, h, branch, dcMix, frames, down1, down2, scale,
-                             job.outputGain);
+      RunDownsampling<Feed::DcMixTransient>(left, right, h, branch, dcMix, transient, frames, down1,
+                                            down2, scale, job.outputGain);
     } else {
-      RunDownsampling<true>(left, right, h, branch, dcMix, frames, down1, down2, scale,
-                            job.outputGain);
+      RunDownsampling<Feed::DcMix>(left, right, h, branch, dcMix, transient, frames, down1, down2,
+                                   scale, job.outputGain);
     }
   }
 
@@ -632,6 +682,11 @@ KERNEL_INLINE void KernelBody(const EngineKernelJob& job) {
   StoreHalfBand(down1, osL.Down1(), osR ? &osR->Down1() : nullptr);
   StoreHalfBand(down2, osL.Down2(), osR ? &osR->Down2() : nullptr);
   StoreBands(bands, stages);
+  if (job.softTran > 0.0) {
+    TransientShaper::Envelopes e = transient.detector;
+    e.gain = transient.applied.gain;
+    job.shaper->MutableState() = e;
+  }
   dcL.MutableX1() = dcMix.x[0];
   dcL.MutableY1() = dcMix.y[0];
   if (dcR) {
