@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -315,6 +316,39 @@ TEST_F(KorvelModule, RenderAllocatesNothing) {
   std::vector<unsigned char> state;
   instance->GetState(state);
   EXPECT_GT(counter.Count(), 0u);
+}
+
+TEST_F(KorvelModule, HostAutomationWhileAudioRendersKeepsTheOutputFinite) {
+  auto instance = Instance(2);
+  const auto input = Noise(2, 256);
+  std::vector<std::vector<float>> output(2, std::vector<float>(256));
+  const float* in[] = {input[0].data(), input[1].data()};
+  float* out[] = {output[0].data(), output[1].data()};
+  bool finite = true;
+  float peak = 0.0f;
+  std::thread audio([&] {
+    for (int block = 0; block < 400; ++block) {
+      instance->Render(in, out, 256);
+      for (const auto& channel : output)
+        for (float s : channel) {
+          finite = finite && std::isfinite(s);
+          peak = std::max(peak, std::abs(s));
+        }
+    }
+  });
+  // A host thread sweeps every parameter but the whole-effect bypass while blocks are processed.
+  AAX_IEffectParameters& effect = instance->Effect();
+  for (int round = 0; round < 200; ++round)
+    for (int id = 1; id <= 16; ++id)
+      if (id != 10)
+        effect.UpdateParameterNormalizedValue(std::to_string(id).c_str(),
+                                              ((round * 7 + id * 3) % 11) / 10.0,
+                                              AAX_eUpdateSource_Automation);
+  audio.join();
+  EXPECT_TRUE(finite);
+  // Drive, the three bands and the output reach +12 dB each: 60 dB (x1024) on a peak of 0.5 is
+  // the most a stable filter set can give; an unstable one grows past any bound.
+  EXPECT_LT(peak, 600.0f);
 }
 
 // A chunk record with room for `capacity` bytes.
