@@ -555,9 +555,9 @@ KERNEL_INLINE V4 DownsamplingInput(const double* h, const double* branch, int sa
 // takes the pair of first-filter outputs completed in the previous frame.
 template <bool Masked, Feed F>
 KERNEL_INLINE void DownsamplingFrame(double* left, double* right, double* h, const double* branch,
-                                     DcMix& d, TransientPipe& t, int i, int count, ChainPipe& down1,
-                                     ChainPipe& down2, V4& pendingPair, V2& firstHalf, double scale,
-                                     double outputGain) {
+                                     DcMix& d, TransientPipe& t, V4 (&ahead)[2], int i, int count,
+                                     ChainPipe& down1, ChainPipe& down2, V4& pendingPair,
+                                     V2& firstHalf, double scale, double outputGain) {
   const int k2 = i - kChainLag;
   if (k2 >= 0 && k2 < count + kChainLag) {
     const V4 out = PipeStep<Masked>(down2, pendingPair, k2, count);
@@ -570,16 +570,27 @@ KERNEL_INLINE void DownsamplingFrame(double* left, double* right, double* h, con
   V4 shaped[2];
   if constexpr (F == Feed::DcMixTransient) {
     if (i < count) TransientFrame(h, branch, i, count, d, t, shaped);
+  } else if constexpr (F == Feed::DcMix) {
+    // The DC blocker runs one frame ahead, so its recursion and the filters'
+    // do not wait for each other within a frame.
+    if (i < count) {
+      shaped[0] = ahead[0];
+      shaped[1] = ahead[1];
+      if (i + 1 < count) {
+        ahead[0] = DownsamplingInput<F>(h, branch, 4 * (i + 1), d);
+        ahead[1] = DownsamplingInput<F>(h, branch, 4 * (i + 1) + 2, d);
+      }
+    }
   }
   for (int half = 0; half < 2; ++half) {
     const int k1 = 2 * i + half;
     if (k1 >= 2 * count + kChainLag) break;
     V4 in{};
     if (i < count) {
-      if constexpr (F == Feed::DcMixTransient)
-        in = SwapHalves(shaped[half]);
-      else
+      if constexpr (F == Feed::Ready)
         in = SwapHalves(DownsamplingInput<F>(h, branch, 4 * i + 2 * half, d));
+      else
+        in = SwapHalves(shaped[half]);
     }
     const V4 out = PipeStep<Masked>(down1, in, k1, 2 * count);
     const int produced = k1 - kChainLag;
@@ -601,6 +612,13 @@ KERNEL_INLINE void RunDownsampling(double* left, double* right, double* h, const
   DcMix d = dcMix;
   TransientPipe t = transient;
   if constexpr (F == Feed::DcMixTransient) TransientPrime(h, branch, count, d, t);
+  V4 ahead[2] = {};
+  if constexpr (F == Feed::DcMix) {
+    if (count > 0) {
+      ahead[0] = DownsamplingInput<F>(h, branch, 0, d);
+      ahead[1] = DownsamplingInput<F>(h, branch, 2, d);
+    }
+  }
   V4 pendingPair{};
   V2 firstHalf{};
   const int iterations = count + 2 * kChainLag;
@@ -608,13 +626,13 @@ KERNEL_INLINE void RunDownsampling(double* left, double* right, double* h, const
   for (int i = 0; i < iterations; ++i) {
     if (i >= kFirstFull && i < count) {
       for (; i < count; ++i)
-        DownsamplingFrame<false, F>(left, right, h, branch, d, t, i, count, down1, down2,
+        DownsamplingFrame<false, F>(left, right, h, branch, d, t, ahead, i, count, down1, down2,
                                     pendingPair, firstHalf, scale, outputGain);
       --i;
       continue;
     }
-    DownsamplingFrame<true, F>(left, right, h, branch, d, t, i, count, down1, down2, pendingPair,
-                               firstHalf, scale, outputGain);
+    DownsamplingFrame<true, F>(left, right, h, branch, d, t, ahead, i, count, down1, down2,
+                               pendingPair, firstHalf, scale, outputGain);
   }
   down1State = down1.h;
   down2State = down2.h;
