@@ -71,8 +71,9 @@ KERNEL_INLINE V4 Pair(double a, double b) {
 KERNEL_INLINE V4 Splat(double a) {
   return V4{a, a, a, a};
 }
+// m ? a : b with bit operations, which every x86-64 has for four lanes.
 KERNEL_INLINE V4 Sel(M4 m, V4 a, V4 b) {
-  return vector_math::Select(m, a, b);
+  return __builtin_bit_cast(V4, (__builtin_bit_cast(M4, a) & m) | (__builtin_bit_cast(M4, b) & ~m));
 }
 KERNEL_INLINE V4 Flush(V4 r) {
   return (r + kDenormalFlush) - kDenormalFlush;

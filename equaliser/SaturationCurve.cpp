@@ -36,27 +36,33 @@ constexpr int kPassLength = 256;
 template <typename V>
 KORVEL_ALWAYS_INLINE void CurveBody(double* out, const double* in, int count) {
   constexpr int kLanes = sizeof(V) / sizeof(double);
-  alignas(64) double reduced[kPassLength];
+  alignas(64) double z[kPassLength];
+  alignas(64) double base[kPassLength];
+  alignas(64) double extra[kPassLength];
   alignas(64) double ratio[kPassLength];
-  alignas(64) double shifted[kPassLength];
   for (int start = 0; start < count; start += kPassLength) {
     const int n = std::min(kPassLength, count - start);
     const double* x = in + start;
     double* y = out + start;
-    for (int j = 0; j < n; j += kLanes)
-      Store(reduced + j, vector_math::AtanReduce(Load<V>(x + j)));
-    for (int j = 0; j < n; j += kLanes)
-      Store(ratio + j, vector_math::AtanRatio(Load<V>(reduced + j)));
-    // y holds the exponent's reduced argument until the last pass.
     for (int j = 0; j < n; j += kLanes) {
-      const V angle =
-          3.0 * vector_math::AtanFinish(Load<V>(x + j), Load<V>(reduced + j), Load<V>(ratio + j));
+      const vector_math::AtanReduced<V> r = vector_math::AtanReduce(Load<V>(x + j));
+      Store(z + j, r.z);
+      Store(base + j, r.base);
+      Store(extra + j, r.extra);
+    }
+    for (int j = 0; j < n; j += kLanes)
+      Store(ratio + j, vector_math::AtanRatio(Load<V>(z + j)));
+    // y holds the exponent's reduced argument and base its shifted rounding
+    // until the last pass.
+    for (int j = 0; j < n; j += kLanes) {
+      const vector_math::AtanReduced<V> r = {Load<V>(z + j), Load<V>(base + j), Load<V>(extra + j)};
+      const V angle = 3.0 * vector_math::AtanFinish(r, Load<V>(ratio + j));
       V shift;
       Store(y + j, vector_math::ExpReduce(angle, shift));
-      Store(shifted + j, shift);
+      Store(base + j, shift);
     }
     for (int j = 0; j < n; j += kLanes) {
-      const V u = vector_math::ExpFinish(Load<V>(y + j), Load<V>(shifted + j));
+      const V u = vector_math::ExpFinish(Load<V>(y + j), Load<V>(base + j));
       Store(y + j, (u - 1.0) / (u + 0.9));
     }
   }

@@ -16,45 +16,55 @@ namespace vector_math {
 template <typename V>
 using MaskOf = decltype(V{} < V{});
 
-// mask ? a : b per lane, as bit operations: the vector conditional is lowered
-// lane by lane with branches on plain x86-64, which lacks 64-bit compares.
+// mask ? a : b per lane. Four lanes (built for AVX2 only) use the vector
+// conditional, a single blend; two lanes use bit operations, because plain
+// x86-64 lacks the 64-bit compares the conditional would be lowered to.
 template <typename V>
 KORVEL_ALWAYS_INLINE V Select(MaskOf<V> mask, V a, V b) {
-  using I = MaskOf<V>;
-  return __builtin_bit_cast(V,
-                            (__builtin_bit_cast(I, a) & mask) | (__builtin_bit_cast(I, b) & ~mask));
+  if constexpr (sizeof(V) == 32) {
+    return mask ? a : b;
+  } else {
+    using I = MaskOf<V>;
+    return __builtin_bit_cast(V, (__builtin_bit_cast(I, a) & mask) |
+                                     (__builtin_bit_cast(I, b) & ~mask));
+  }
 }
 
 // atan(x) for every lane: reduced to |z| <= 0.66 with atan(x) = pi/2 -
 // atan(1/x) above tan(3 pi/8) and pi/4 + atan((x - 1) / (x + 1)) above 0.66,
 // then a rational approximation in z^2 (the classic Cephes scheme). Split in
-// two so a caller can run the halves as separate passes over a buffer, which
+// three so a caller can run the steps as separate passes over a buffer, which
 // keeps the chains of dependent operations short.
+//
+// The reduction carries the sign of x on all three parts, so that
+// atan(x) = base + ((z ratio + z) + extra) for either sign, bit for bit the
+// negation of the result for |x|.
 template <typename V>
-struct AtanRanges {
-  MaskOf<V> negative, big, mid;
-  V a;
+struct AtanReduced {
+  V z, base, extra;
 };
 
 template <typename V>
-KORVEL_ALWAYS_INLINE AtanRanges<V> AtanClassify(V x) {
+KORVEL_ALWAYS_INLINE AtanReduced<V> AtanReduce(V x) {
+  using I = MaskOf<V>;
   constexpr double kTan3PiOver8 = 2.41421356237309504880;
-  AtanRanges<V> r;
-  r.negative = x < 0.0;
-  r.a = Select(r.negative, -x, x);
-  r.big = r.a > kTan3PiOver8;
-  r.mid = (r.a > 0.66) & ~r.big;
-  return r;
-}
-
-// The reduced argument z.
-template <typename V>
-KORVEL_ALWAYS_INLINE V AtanReduce(V x) {
-  const AtanRanges<V> c = AtanClassify(x);
+  constexpr double kPiOver2 = 1.57079632679489661923;
+  constexpr double kPiOver4 = 0.78539816339744830962;
+  constexpr double kMoreBits = 6.123233995736765886130e-17; // pi/2 - kPiOver2
+  const I signBit = I{} + static_cast<std::int64_t>(0x8000000000000000ull);
+  const I sign = __builtin_bit_cast(I, x) & signBit;
+  const V a = __builtin_bit_cast(V, __builtin_bit_cast(I, x) & ~signBit);
+  const I big = a > kTan3PiOver8;
+  const I mid = (a > 0.66) & ~big;
   const V zero = V{} * 0.0;
-  const V num = Select(c.big, zero - 1.0, Select(c.mid, c.a - 1.0, c.a));
-  const V den = Select(c.big, c.a, Select(c.mid, c.a + 1.0, zero + 1.0));
-  return num / den;
+  const V num = Select(big, zero - 1.0, Select(mid, a - 1.0, a));
+  const V den = Select(big, a, Select(mid, a + 1.0, zero + 1.0));
+  const V base = Select(big, zero + kPiOver2, Select(mid, zero + kPiOver4, zero));
+  const V extra = Select(big, zero + kMoreBits, Select(mid, zero + 0.5 * kMoreBits, zero));
+  const V z = num / den;
+  return {__builtin_bit_cast(V, __builtin_bit_cast(I, z) ^ sign),
+          __builtin_bit_cast(V, __builtin_bit_cast(I, base) ^ sign),
+          __builtin_bit_cast(V, __builtin_bit_cast(I, extra) ^ sign)};
 }
 
 // zz p(zz) / q(zz) for the reduced argument z, with zz = z^2.
@@ -76,25 +86,15 @@ KORVEL_ALWAYS_INLINE V AtanRatio(V z) {
   return zz * p / q;
 }
 
-// atan(x) from x, its reduced argument z and AtanRatio(z).
 template <typename V>
-KORVEL_ALWAYS_INLINE V AtanFinish(V x, V z, V ratio) {
-  constexpr double kPiOver2 = 1.57079632679489661923;
-  constexpr double kPiOver4 = 0.78539816339744830962;
-  constexpr double kMoreBits = 6.123233995736765886130e-17; // pi/2 - kPiOver2
-  const AtanRanges<V> c = AtanClassify(x);
-  const V zero = V{} * 0.0;
-  const V base = Select(c.big, zero + kPiOver2, Select(c.mid, zero + kPiOver4, zero));
-  const V extra = Select(c.big, zero + kMoreBits, Select(c.mid, zero + 0.5 * kMoreBits, zero));
-  const V r = z * ratio + z;
-  const V result = base + (r + extra);
-  return Select(c.negative, -result, result);
+KORVEL_ALWAYS_INLINE V AtanFinish(const AtanReduced<V>& r, V ratio) {
+  return r.base + ((r.z * ratio + r.z) + r.extra);
 }
 
 template <typename V>
 KORVEL_ALWAYS_INLINE V Atan(V x) {
-  const V z = AtanReduce(x);
-  return AtanFinish(x, z, AtanRatio(z));
+  const AtanReduced<V> r = AtanReduce(x);
+  return AtanFinish(r, AtanRatio(r.z));
 }
 
 // e^x for |x| below about 700: x = n ln 2 + r with |r| <= ln 2 / 2, a Taylor
