@@ -391,6 +391,31 @@ TEST_P(MatchesPlainEvaluation, StereoAndMonoWithin1e12) {
   }
 }
 
+// Far below the flush constant, every recursive state must come out as exactly
+// zero; this fails if an optimised build folds (r + 1e-18) - 1e-18 away.
+TEST_P(MatchesPlainEvaluation, VanishingInputLeavesRecursiveStatesAtZero) {
+  EqEngine engine(kRate);
+  engine.SelectKernel(GetParam());
+  SetDefaults(engine, kRate);
+  for (int index : {2, 4, 6})
+    Set(engine, index, 6.0, kRate);
+  const std::vector<double> tiny(4096, 1e-40);
+  std::vector<double> l, r;
+  Stereo(engine, tiny, tiny, l, r);
+  for (int ch : {0, 1}) {
+    const Oversampler& os = engine.ChannelOversampler(ch);
+    for (const HalfBandFilter* f : {&os.Up1(), &os.Up2(), &os.Down1(), &os.Down2()})
+      for (int k = 0; k < 8; ++k)
+        ASSERT_EQ(f->YState()[k], 0.0) << "channel " << ch;
+    for (int pos : {0, 1}) {
+      const auto st = engine.Stage(ch, pos).SignalState();
+      for (int i : {1, 4, 5, 7, 10, 11})
+        ASSERT_EQ(st[i], 0.0) << "channel " << ch;
+    }
+  }
+  EXPECT_EQ(engine.ChannelOversampler(0).Up1().XState()[0], 1e-40); // the input did arrive
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, MatchesPlainEvaluation,
                          ::testing::Values(EqEngine::Kernel::Automatic, EqEngine::Kernel::Baseline),
                          [](const auto& info) {
