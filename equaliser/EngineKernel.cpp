@@ -78,17 +78,6 @@ KERNEL_INLINE V4 Sel(M4 m, V4 a, V4 b) {
 KERNEL_INLINE V4 Flush(V4 r) {
   return (r + kDenormalFlush) - kDenormalFlush;
 }
-KERNEL_INLINE V4 Sqrt(V4 v) {
-  return V4{__builtin_sqrt(v[0]), __builtin_sqrt(v[1]), __builtin_sqrt(v[2]), __builtin_sqrt(v[3])};
-}
-KERNEL_INLINE V4 Min(V4 a, V4 b) {
-  return V4{std::min(a[0], b[0]), std::min(a[1], b[1]), std::min(a[2], b[2]), std::min(a[3], b[3])};
-}
-KERNEL_INLINE V4 Max(V4 a, V4 b) {
-  // Lane by lane, which becomes maxpd on any x86-64 (a wide vector comparison
-  // would be split into scalar code on the plain build).
-  return V4{std::max(a[0], b[0]), std::max(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3])};
-}
 
 constexpr double kZeros[HalfBandFilter::kMaxCoefs] = {};
 constexpr int kSectionPairs = 4; // the oversampler's filters have eight sections
@@ -417,14 +406,15 @@ KERNEL_INLINE void TransientEnvelopes(const double* h, int from, const Transient
 // fast/medium))). The ratios are capped at 1e300 so a medium envelope deep in
 // the subnormal range cannot turn them infinite; the plain form stays finite
 // there too, and below the cap the two agree to rounding.
-KERNEL_INLINE void TransientCandidates(int from, const double* medium, const double* fast,
+KERNEL_INLINE void TransientCandidates(int from, int to, const double* medium, const double* fast,
                                        const double* slow, double* candidate) {
-  const V4 one = V4{} + 1.0;
-  const V4 cap = V4{} + 1e300;
-  const V4 m = Load4(medium + from);
-  const V4 slowRatio = Max(one, Min(Load4(slow + from) / m, cap));
-  const V4 fastRatio = Max(one, Min(Load4(fast + from) / m, cap));
-  Store4(candidate + from, Sqrt(slowRatio / Sqrt(fastRatio)));
+  // A plain loop over several frames: the vectoriser turns it into four-lane
+  // square roots, divisions, minima and maxima (two-lane on plain x86-64).
+  for (int j = from; j < to; ++j) {
+    const double slowRatio = std::max(1.0, std::min(slow[j] / medium[j], 1e300));
+    const double fastRatio = std::max(1.0, std::min(fast[j] / medium[j], 1e300));
+    candidate[j] = __builtin_sqrt(slowRatio / __builtin_sqrt(fastRatio));
+  }
 }
 
 // The gains of one frame applied; returns the frame's two sample pairs in
@@ -518,26 +508,35 @@ KERNEL_INLINE void MixFrame(double* h, const double* branch, int frame, DcMix& d
     Store2(h + 2 * sample, DcMixSample(d, Load2(h + 2 * sample), Load2(branch + 2 * sample)));
 }
 
-// The transient stage runs two frames ahead for the envelopes and one ahead
-// for the square roots and divisions; the gain is applied to the frame about
-// to be filtered.
+// The transient stage runs its envelopes eight frames ahead of the frame being
+// filtered and its square roots and divisions for blocks of four frames, four
+// frames ahead; the gain is applied to the frame about to be filtered.
+constexpr int kEnvelopeLead = 8;
+constexpr int kCandidateBlock = 4;
+
+KERNEL_INLINE void TransientBlock(int firstFrame, int count, TransientPipe& t) {
+  const int end = std::min(count, firstFrame + kCandidateBlock);
+  if (firstFrame < end)
+    TransientCandidates(4 * firstFrame, 4 * end, t.medium, t.fast, t.slow, t.candidate);
+}
+
 KERNEL_INLINE void TransientPrime(double* h, const double* branch, int count, DcMix& d,
                                   TransientPipe& t) {
-  for (int frame = 0; frame < std::min(2, count); ++frame) {
+  for (int frame = 0; frame < std::min(kEnvelopeLead, count); ++frame) {
     MixFrame(h, branch, frame, d);
     TransientEnvelopes(h, 4 * frame, t.settings, t.detector, t.medium, t.fast, t.slow);
   }
-  TransientCandidates(0, t.medium, t.fast, t.slow, t.candidate);
+  TransientBlock(0, count, t);
 }
 
 KERNEL_INLINE void TransientFrame(double* h, const double* branch, int frame, int count, DcMix& d,
                                   TransientPipe& t, V4 pairs[2]) {
-  if (frame + 2 < count) {
-    MixFrame(h, branch, frame + 2, d);
-    TransientEnvelopes(h, 4 * (frame + 2), t.settings, t.detector, t.medium, t.fast, t.slow);
+  if (frame + kEnvelopeLead < count) {
+    MixFrame(h, branch, frame + kEnvelopeLead, d);
+    TransientEnvelopes(h, 4 * (frame + kEnvelopeLead), t.settings, t.detector, t.medium, t.fast,
+                       t.slow);
   }
-  if (frame + 1 < count)
-    TransientCandidates(4 * (frame + 1), t.medium, t.fast, t.slow, t.candidate);
+  if (frame % kCandidateBlock == 0) TransientBlock(frame + kCandidateBlock, count, t);
   TransientApply(h, 4 * frame, t.amount, t.medium, t.candidate, t.applied, pairs);
 }
 
