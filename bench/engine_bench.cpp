@@ -36,9 +36,10 @@ void Configure(EqEngine& engine, Settings settings) {
   }
 }
 
-// Ten seconds per channel, played in a loop block by block.
+// Half a second per channel, played in a loop block by block; short enough to
+// stay in the cache, like the buffers a host hands over.
 std::vector<double> MakeSignal(Signal signal, int channel) {
-  const int n = 10 * static_cast<int>(kRate);
+  const int n = static_cast<int>(kRate) / 2;
   std::vector<double> v(n, 0.0);
   if (signal == Signal::Silence) return v;
   uint32_t seed = 12345u + channel;
@@ -49,9 +50,10 @@ std::vector<double> MakeSignal(Signal signal, int channel) {
     v[i] = 0.3 * noise + 0.4 * tone;
   }
   if (signal == Signal::DecayIntoDenormals) {
-    // From full scale down to about 1e-320 over the ten seconds.
+    // From full scale down to 1e-320 (subnormal below 2.2e-308) in the first
+    // half, then on through the smallest subnormals to zero.
     for (int i = 0; i < n; ++i)
-      v[i] *= std::pow(10.0, -320.0 * i / n);
+      v[i] *= std::pow(10.0, -640.0 * i / n);
   }
   return v;
 }
