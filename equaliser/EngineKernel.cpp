@@ -166,6 +166,8 @@ struct BandPipe {
   V4 ls, pk, hs, hp;
 };
 
+// The peak's and the high-pass's beta, gamma, h and a are stored doubled (see
+// LoadCoefs).
 struct BandCoefs {
   V4 lsA1, lsB0, lsGain, pkBeta, pkGamma, pkH, pkGain, hsA1, hsB0, hsGain, hpBeta, hpGamma, hpA;
 };
@@ -204,19 +206,22 @@ KERNEL_INLINE void StoreBands(const BandLanes& b, EqStage* const stages[4]) {
   }
 }
 
-// Coefficients are reread for every sample, from the left channel's first
-// stage for all four lanes: the engine gives every stage the same settings, so
-// the other stages hold the same values (while a change is being stored one
-// sample may mix old and new values, as with any filter).
+// Coefficients for all four lanes come from the left channel's first stage:
+// the engine gives every stage the same settings, so the other stages hold the
+// same values (while a change is being stored, one sample may mix old and new
+// values, as with any filter). The peak's and the high-pass's coefficients
+// come doubled: 2 ((x - x2) h + gamma y1 - beta y2) equals
+// (x - x2) 2h + 2gamma y1 - 2beta y2 bit for bit, since doubling is exact, and
+// the doubling then leaves the recursion's chain of dependent operations.
 KERNEL_INLINE BandCoefs LoadCoefs(const EqStage& stage) {
   const auto ls = stage.LowShelf().Load();
   const auto pk = stage.Peak().Load();
   const auto hs = stage.HighShelf().Load();
   const auto hp = stage.HighPass().Load();
-  return {Splat(ls.a1),    Splat(ls.b0),         Splat(ls.gain - 1.0), Splat(pk.beta),
-          Splat(pk.gamma), Splat(pk.h),          Splat(pk.gain - 1.0), Splat(hs.a1),
-          Splat(hs.b0),    Splat(hs.gain - 1.0), Splat(hp.beta),       Splat(hp.gamma),
-          Splat(hp.a)};
+  return {Splat(ls.a1),          Splat(ls.b0),         Splat(ls.gain - 1.0), Splat(2.0 * pk.beta),
+          Splat(2.0 * pk.gamma), Splat(2.0 * pk.h),    Splat(pk.gain - 1.0), Splat(hs.a1),
+          Splat(hs.b0),          Splat(hs.gain - 1.0), Splat(2.0 * hp.beta), Splat(2.0 * hp.gamma),
+          Splat(2.0 * hp.a)};
 }
 
 // Each filter's recent inputs (its x1 and x2) live in a small ring in memory
@@ -263,7 +268,7 @@ KERNEL_INLINE V2 BandStep(BandLanes& s, BandHistory& hist, int i, BandPipe& p, V
   V4 x = p.ls;
   V4 x1 = Input(hist, 1, i - 1);
   V4 x2 = Input(hist, 1, i - 2);
-  V4 r = Flush(2.0 * ((x - x2) * c.pkH + c.pkGamma * s.pkY1 - c.pkBeta * s.pkY2));
+  V4 r = Flush((x - x2) * c.pkH + c.pkGamma * s.pkY1 - c.pkBeta * s.pkY2);
   V4 pk = x + c.pkGain * r;
   if constexpr (Masked) {
     Input(hist, 1, i) = Sel(m.pk, x, x1);
@@ -282,7 +287,7 @@ KERNEL_INLINE V2 BandStep(BandLanes& s, BandHistory& hist, int i, BandPipe& p, V
   x = p.hs;
   x1 = Input(hist, 3, i - 1);
   x2 = Input(hist, 3, i - 2);
-  r = Flush(2.0 * ((x - 2.0 * x1 + x2) * c.hpA + c.hpGamma * s.hpY1 - c.hpBeta * s.hpY2));
+  r = Flush((x - 2.0 * x1 + x2) * c.hpA + c.hpGamma * s.hpY1 - c.hpBeta * s.hpY2);
   V4 hp = r;
   if constexpr (Masked) {
     Input(hist, 3, i) = Sel(m.hp, x, x1);
