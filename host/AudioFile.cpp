@@ -1,28 +1,36 @@
 #include "host/AudioFile.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <sndfile.h>
-#include <system_error>
-#include <unistd.h>
 
 namespace AudioFile {
+namespace {
+
+// libsndfile's text for the last failure, without its "System error : " prefix and final stop:
+// "No such file or directory" rather than "System error : No such file or directory.".
+std::string Reason(SNDFILE* file) {
+  std::string text = sf_strerror(file);
+  const std::string prefix = "System error : ";
+  if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
+}
+
+} // namespace
 
 bool Read(const std::string& path, AudioData& audio, std::string& error) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (!file) {
-    error = "cannot read " + path + ": " + sf_strerror(nullptr);
+    error = "cannot read " + path + ": " + Reason(nullptr);
     return false;
   }
-  audio.sampleRate = info.samplerate;
-  audio.channels.assign(static_cast<std::size_t>(info.channels), {});
   if (info.channels <= 0 || info.channels > 64) {
     sf_close(file);
     error = "cannot read " + path + ": it has " + std::to_string(info.channels) + " channels";
     return false;
   }
+  audio.sampleRate = info.samplerate;
+  audio.channels.assign(static_cast<std::size_t>(info.channels), {});
   constexpr sf_count_t kChunkFrames = 4096;
   std::vector<float> interleaved(static_cast<std::size_t>(kChunkFrames * info.channels));
   for (;;) {
@@ -42,51 +50,59 @@ bool Read(const std::string& path, AudioData& audio, std::string& error) {
   return true;
 }
 
-bool WriteFloatWav(const std::string& path, const AudioData& audio, std::string& error) {
-  const int channels = static_cast<int>(audio.channels.size());
-  SF_INFO info{};
-  info.samplerate = audio.sampleRate;
-  info.channels = channels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+FloatWavWriter::~FloatWavWriter() {
+  if (file) sf_close(file);
+}
 
-  const std::filesystem::path target(path);
-  // A hidden name beside the target, unique to this process.
-  std::string hidden = ".";
-  hidden += target.filename().string();
-  hidden += ".partial-";
-  hidden += std::to_string(getpid());
-  const std::filesystem::path temporary = target.parent_path() / hidden;
-  SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
+bool FloatWavWriter::Open(int sampleRate, int channelCount, std::string& error) {
+  SF_INFO info{};
+  info.samplerate = sampleRate;
+  info.channels = channelCount;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  file = sf_open(pending.Path().c_str(), SFM_WRITE, &info);
   if (!file) {
-    error = "cannot write " + path + ": " + sf_strerror(nullptr);
+    error = "cannot write " + path + ": " + Reason(nullptr);
     return false;
   }
-  const long long frames = audio.Frames();
+  channels = channelCount;
+  return true;
+}
+
+void FloatWavWriter::Write(const float* const* buffers, long long frames) {
+  if (!file || failed) return;
   constexpr long long kChunkFrames = 4096;
-  std::vector<float> interleaved(static_cast<std::size_t>(kChunkFrames * channels));
-  bool written = true;
-  for (long long start = 0; start < frames && written; start += kChunkFrames) {
+  interleaved.resize(static_cast<std::size_t>(kChunkFrames * channels));
+  for (long long start = 0; start < frames && !failed; start += kChunkFrames) {
     const long long count = std::min(kChunkFrames, frames - start);
     for (long long f = 0; f < count; ++f)
       for (int c = 0; c < channels; ++c)
-        interleaved[static_cast<std::size_t>(f * channels + c)] =
-            audio.channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(start + f)];
-    written = sf_writef_float(file, interleaved.data(), count) == count;
+        interleaved[static_cast<std::size_t>(f * channels + c)] = buffers[c][start + f];
+    failed = sf_writef_float(file, interleaved.data(), count) != count;
+  }
+}
+
+bool FloatWavWriter::Commit(std::string& error) {
+  if (!file) {
+    error = "cannot write " + path + ": it was never opened";
+    return false;
   }
   const int closed = sf_close(file);
-  std::error_code ec;
-  if (!written || closed != 0) {
+  file = nullptr;
+  if (failed || closed != 0) {
     error = "cannot write " + path + ": the disk refused the audio";
-    std::filesystem::remove(temporary, ec);
     return false;
   }
-  std::filesystem::rename(temporary, target, ec);
-  if (ec) {
-    error = "cannot write " + path + ": " + ec.message();
-    std::filesystem::remove(temporary, ec);
-    return false;
-  }
-  return true;
+  return pending.Commit(error);
+}
+
+bool WriteFloatWav(const std::string& path, const AudioData& audio, std::string& error) {
+  FloatWavWriter writer(path);
+  if (!writer.Open(audio.sampleRate, static_cast<int>(audio.channels.size()), error)) return false;
+  std::vector<const float*> buffers;
+  for (const std::vector<float>& channel : audio.channels)
+    buffers.push_back(channel.data());
+  writer.Write(buffers.data(), audio.Frames());
+  return writer.Commit(error);
 }
 
 } // namespace AudioFile

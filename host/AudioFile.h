@@ -1,5 +1,8 @@
 #pragma once
 
+#include "host/PendingFile.h"
+
+#include <sndfile.h>
 #include <string>
 #include <vector>
 
@@ -19,8 +22,33 @@ namespace AudioFile {
 // False with a one-line reason when the file cannot be read.
 bool Read(const std::string& path, AudioData& audio, std::string& error);
 
-// Writes a 32-bit float WAV to a temporary file beside `path` and renames it over `path` only
-// when everything was written, so a failed write never leaves a partial file under that name.
+// A 32-bit float WAV written block by block to a hidden file beside `path` and moved over
+// `path` only by Commit, so a failed write never leaves a partial file under that name. Opening
+// before any audio exists tells a caller at once that the output cannot be written.
+class FloatWavWriter {
+public:
+  explicit FloatWavWriter(const std::string& path) : path(path), pending(path) {}
+  ~FloatWavWriter();
+  FloatWavWriter(const FloatWavWriter&) = delete;
+  FloatWavWriter& operator=(const FloatWavWriter&) = delete;
+
+  // False with a one-line reason when the file cannot be created.
+  bool Open(int sampleRate, int channels, std::string& error);
+  // Appends `frames` frames from one buffer per channel; a refused write fails the Commit.
+  void Write(const float* const* buffers, long long frames);
+  // Finishes the file and moves it into place; false with a one-line reason.
+  bool Commit(std::string& error);
+
+private:
+  std::string path;
+  PendingFile pending;
+  SNDFILE* file = nullptr;
+  int channels = 0;
+  bool failed = false;
+  std::vector<float> interleaved;
+};
+
+// The whole of `audio` through a FloatWavWriter.
 bool WriteFloatWav(const std::string& path, const AudioData& audio, std::string& error);
 
 } // namespace AudioFile

@@ -1,13 +1,14 @@
 #include "host/Commands.h"
+#include "host/PendingFile.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
-#include <unistd.h>
 
 namespace HostCommands {
 
@@ -60,12 +61,24 @@ std::string ValueWithUnit(const std::string& text, const std::string& unit) {
 }
 
 bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = "cannot read " + path + ": it is a folder";
     return false;
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  // istream::read turns a failing read into badbit; reading through the stream buffer directly
+  // would let the library's exception escape.
+  bytes.clear();
+  char buffer[1 << 14];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+    if (!in) break;
+  }
   if (in.bad()) {
     error = "cannot read " + path;
     return false;
@@ -75,34 +88,21 @@ bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes, std::
 
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes,
                 std::string& error) {
-  const std::filesystem::path target(path);
-  // A hidden name beside the target, unique to this process.
-  std::string hidden = ".";
-  hidden += target.filename().string();
-  hidden += ".partial-";
-  hidden += std::to_string(getpid());
-  const std::filesystem::path temporary = target.parent_path() / hidden;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out)
-      out.write(reinterpret_cast<const char*>(bytes.data()),
-                static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      error = "cannot write " + path;
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, target, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    error = "cannot write " + path + ": " + ec.message();
+  PendingFile pending(path);
+  return WriteBytes(pending, bytes, error);
+}
+
+bool WriteBytes(PendingFile& file, const std::vector<unsigned char>& bytes, std::string& error) {
+  std::ofstream out(file.Path(), std::ios::binary | std::ios::trunc);
+  if (out)
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  if (out) out.close();
+  if (!out) {
+    error = "cannot write " + file.Target() + ": " + std::strerror(errno);
     return false;
   }
-  return true;
+  return file.Commit(error);
 }
 
 } // namespace HostCommands

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+class PendingFile;
 class PluginInstance;
 class PluginModule;
 
@@ -36,5 +37,6 @@ bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes, std::
 // Through a temporary file beside `path`, renamed over it when complete.
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes,
                 std::string& error);
+bool WriteBytes(PendingFile& file, const std::vector<unsigned char>& bytes, std::string& error);
 
 } // namespace HostCommands

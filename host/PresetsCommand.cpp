@@ -54,7 +54,7 @@ int Presets(const std::string& modulePath, const Arguments& args) {
   }
   if (action == "show") {
     PresetData preset;
-    if (!UserPresets::Read(args[1], preset, error)) return Fail(error);
+    if (!UserPresets::Read(args[1], *instance, preset, error)) return Fail(error);
     ShowPreset(*instance, preset);
     return kOk;
   }

@@ -1,5 +1,6 @@
 #include "host/AudioFile.h"
 #include "host/Commands.h"
+#include "host/PendingFile.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 #include "host/UserPresets.h"
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 namespace HostCommands {
@@ -89,7 +91,7 @@ int SetUp(PluginInstance& instance, const RenderOptions& options) {
   }
   if (!options.preset.empty()) {
     PresetData preset;
-    if (!UserPresets::Read(options.preset, preset, error)) return Fail(error);
+    if (!UserPresets::Read(options.preset, instance, preset, error)) return Fail(error);
     UserPresets::Apply(instance, preset);
   }
   for (const std::string& setting : options.settings)
@@ -100,6 +102,35 @@ int SetUp(PluginInstance& instance, const RenderOptions& options) {
     instance.SetNormalized(*bypass, 1.0);
   }
   return kOk;
+}
+
+// Runs `input` through the instance block by block into `writer`; the seconds it took.
+double RenderBlocks(PluginInstance& instance, const AudioData& input, int block, bool progress,
+                    AudioFile::FloatWavWriter& writer) {
+  const std::size_t channels = input.channels.size();
+  const long long total = input.Frames();
+  std::vector<std::vector<float>> output(
+      channels, std::vector<float>(static_cast<std::size_t>(std::min<long long>(block, total))));
+  std::vector<const float*> in(channels);
+  std::vector<float*> out(channels);
+  for (std::size_t c = 0; c < channels; ++c)
+    out[c] = output[c].data();
+  const auto started = std::chrono::steady_clock::now();
+  for (long long start = 0; start < total; start += block) {
+    const int frames = static_cast<int>(std::min<long long>(block, total - start));
+    for (std::size_t c = 0; c < channels; ++c)
+      in[c] = input.channels[c].data() + start;
+    instance.Render(in.data(), out.data(), frames);
+    writer.Write(out.data(), frames);
+    if (progress && (start / block) % 64 == 0) DrawProgress(start + frames, total);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (progress) {
+    DrawProgress(total, total);
+    std::fprintf(stderr, "\n");
+  }
+  return seconds;
 }
 
 } // namespace
@@ -115,6 +146,13 @@ int Render(const std::string& modulePath, const Arguments& args) {
   if (channels != 1 && channels != 2)
     return Fail(options.input + " has " + std::to_string(channels) +
                 " channels: Korvel takes mono or stereo input");
+  // Outputs are opened first, so one that cannot be written is reported before any rendering,
+  // and neither appears unless the whole render succeeds.
+  AudioFile::FloatWavWriter writer(options.output);
+  if (!writer.Open(input.sampleRate, channels, error)) return Fail(error);
+  std::optional<PendingFile> stateFile;
+  if (!options.saveState.empty() && !stateFile.emplace(options.saveState).Create(error))
+    return Fail(error);
 
   auto module = LoadModule(modulePath, options.quiet);
   if (!module) return kFailed;
@@ -122,40 +160,17 @@ int Render(const std::string& modulePath, const Arguments& args) {
   if (!instance) return Fail(error);
   if (const int status = SetUp(*instance, options); status != kOk) return status;
 
-  AudioData output;
-  output.sampleRate = input.sampleRate;
-  output.channels.assign(static_cast<std::size_t>(channels),
-                         std::vector<float>(static_cast<std::size_t>(input.Frames())));
-  const long long total = input.Frames();
   const bool progress = !options.quiet && isatty(STDERR_FILENO);
-  std::vector<const float*> in(static_cast<std::size_t>(channels));
-  std::vector<float*> out(static_cast<std::size_t>(channels));
-  const auto started = std::chrono::steady_clock::now();
-  for (long long start = 0; start < total; start += options.block) {
-    const int frames = static_cast<int>(std::min<long long>(options.block, total - start));
-    for (int c = 0; c < channels; ++c) {
-      in[static_cast<std::size_t>(c)] = input.channels[static_cast<std::size_t>(c)].data() + start;
-      out[static_cast<std::size_t>(c)] =
-          output.channels[static_cast<std::size_t>(c)].data() + start;
-    }
-    instance->Render(in.data(), out.data(), frames);
-    if (progress && (start / options.block) % 64 == 0) DrawProgress(start + frames, total);
-  }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (progress) {
-    DrawProgress(total, total);
-    std::fprintf(stderr, "\n");
-  }
-
-  if (!AudioFile::WriteFloatWav(options.output, output, error)) return Fail(error);
-  if (!options.saveState.empty()) {
+  const double seconds = RenderBlocks(*instance, input, options.block, progress, writer);
+  if (stateFile) {
     std::vector<unsigned char> bytes;
     if (const AAX_Result result = instance->GetState(bytes); result != AAX_SUCCESS)
       return Fail("the plug-in gave no state (result " + std::to_string(result) + ")");
-    if (!WriteBytes(options.saveState, bytes, error)) return Fail(error);
+    if (!WriteBytes(*stateFile, bytes, error)) return Fail(error);
   }
+  if (!writer.Commit(error)) return Fail(error);
   if (!options.quiet) {
+    const long long total = input.Frames();
     const double audioSeconds =
         input.sampleRate > 0 ? static_cast<double>(total) / input.sampleRate : 0.0;
     std::printf(

@@ -51,7 +51,8 @@ std::vector<std::string> List() {
   return names;
 }
 
-bool Read(const std::string& name, PresetData& preset, std::string& error) {
+bool Read(const std::string& name, const PluginInstance& instance, PresetData& preset,
+          std::string& error) {
   const std::vector<std::string> names = List();
   if (std::find(names.begin(), names.end(), name) == names.end()) {
     std::string known;
@@ -63,8 +64,9 @@ bool Read(const std::string& name, PresetData& preset, std::string& error) {
   }
   std::vector<unsigned char> bytes;
   if (!HostCommands::ReadBytes(PathOf(name), bytes, error)) return false;
-  preset = PresetFile::Parse(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0);
+  preset =
+      PresetFile::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                        static_cast<int>(IndexedParameters(instance).size()));
   return true;
 }
 

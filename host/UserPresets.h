@@ -15,8 +15,10 @@ namespace UserPresets {
 std::string Folder();
 // The preset names, sorted byte-wise as the presets manager sorts them.
 std::vector<std::string> List();
-// False with a reason when there is no preset of that name or its file cannot be read.
-bool Read(const std::string& name, PresetData& preset, std::string& error);
+// False with a reason when there is no preset of that name or its file cannot be read. As the
+// presets manager reads it: values the file lacks are 0 up to the instance's parameter count.
+bool Read(const std::string& name, const PluginInstance& instance, PresetData& preset,
+          std::string& error);
 // Sends the preset's normalized values to the instance as host automation values, parameter
 // index i to the host parameter with identifier i + 1.
 void Apply(PluginInstance& instance, const PresetData& preset);

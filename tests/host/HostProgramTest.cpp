@@ -193,6 +193,19 @@ TEST_F(HostProgram, PresetsAreSavedListedShownAndApplied) {
   EXPECT_NE(run.out.find("High Shelf Gain      5.00 dB"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Output               -1.00 dB"), std::string::npos) << run.out;
 
+  // A hand-edited file that holds only a name reads as the presets manager reads it: every value
+  // it lacks is 0, the bottom of each parameter's range.
+  std::ofstream(home.Path() / "Documents/Pellwick/Korvel/presets/Thin.pwp") << "Thin,";
+  run = Host({"presets", "show", "Thin"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Drive                -12.00 dB"), std::string::npos) << run.out;
+  run = Host({"render", Tone("in.wav", 1), Path("thin.wav"), "--preset", "Thin", "--save-state",
+              state});
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = Host({"state", "show", state});
+  EXPECT_NE(run.out.find("High Pass Freq       5.00 Hz"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Output               -12.00 dB"), std::string::npos) << run.out;
+
   for (const char* bad : {"Default", "../escape", "a,b"}) {
     run = Host({"presets", "save", bad});
     EXPECT_EQ(run.status, 1) << bad;
@@ -223,7 +236,10 @@ TEST_F(HostProgram, FailuresAreOneLineMessagesAndLeaveNoOutput) {
       {{"render", in}, 2, "input file and an output file"},
       {{"render", in, out, "--block", "0"}, 2, "--block takes"},
       {{"render", in, out, "--frobnicate"}, 2, "does not know the option"},
+      {{"render", in, Path("no-such-folder/out.wav")}, 1, "cannot write"},
+      {{"render", in, out, "--save-state", Path("no-such-folder/state.korv")}, 1, "cannot write"},
       {{"state", "show", in}, 1, "not a Korvel state"},
+      {{"state", "show", work.Path().string()}, 1, "is a folder"},
       {{"explode"}, 2, "unknown command"},
       {{}, 2, "no command"},
   };
