@@ -457,6 +457,10 @@ int IPlugBase::LoadParameters(const StateChunk& chunk, int pos) {
   return pos;
 }
 
+int IPlugBase::ParameterBlockOffset(const StateChunk& /*chunk*/) const {
+  return 0;
+}
+
 bool IPlugBase::StateMatches(const std::uint8_t* data, int size, int pos) const {
   if (pos < 0) return false;
   return ParameterBlockMatches(data, size, static_cast<long long>(pos) * sizeof(double));

@@ -286,7 +286,7 @@ public:
   // True when the parameter block at `byteOffset` of `data` (`size` bytes) equals the current
   // values at single precision (every difference below 0.00001), so values a host carried
   // through floats still match. A block that does not fit, or a negative offset, does not match.
-  // An override of StateMatches uses it to skip its own prefix. Takes no lock.
+  // StateMatches uses it; takes no lock.
   bool ParameterBlockMatches(const std::uint8_t* data, int size, long long byteOffset) const;
   // Under the lock: reads one double per parameter from `pos` and stores it with SetValue; the
   // first missing value sets that parameter to 0.0 (clamped) and ends the reading, later
@@ -304,6 +304,11 @@ protected:
   // Creates the bypass delay line for the channel counts, sized for the current latency; does
   // nothing without inputs or when it exists already. Called by the host binding's constructor.
   void CreateBypassDelay();
+  // Byte offset of the parameter block in a state string SaveState wrote, or -1 when the string
+  // is too short or malformed to locate it; a binding compares a host's chunk with the current
+  // values from there. The base state is the block alone; a plug-in class that writes a prefix
+  // before the block parses it here, as its LoadState does. Host thread; takes no lock.
+  virtual int ParameterBlockOffset(const StateChunk& chunk) const;
 
 private:
   void ParseChannelConfig(const char* channelConfig);
