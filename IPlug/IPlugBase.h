@@ -268,13 +268,16 @@ public:
   // "User preset") and makes it current; false for an index out of range, for the current slot
   // when it is initialised, and when the slot's state does not load. Host or UI thread.
   bool RecallPreset(int index);
-  // The name is cut to 255 bytes; an index out of range is ignored.
+  // The name is cut to 255 bytes; an index out of range is ignored. The presets manager calls
+  // it, under its own lock, on the editor's or the state-restoring thread.
   void RenamePreset(int index, std::string_view name);
   int PresetCount() const { return static_cast<int>(presets.size()); }
   int CurrentPreset() const { return currentPreset; }
   // Null for an index out of range.
   const PresetSlot* GetPresetSlot(int index) const;
 
+  // The current preset's notes. Only the presets manager reads and writes them, always under its
+  // own lock; nothing else may touch them while it can run.
   void SetPresetNote1(std::string_view note) { presetNote1 = note; }
   void SetPresetNote2(std::string_view note) { presetNote2 = note; }
   const std::string& PresetNote1() const { return presetNote1; }
@@ -294,7 +297,7 @@ public:
   // load failed. Returns the position after the block, or -1. Host thread.
   int LoadParameters(const StateChunk& chunk, int pos);
 
-  // The attached editor, or null.
+  // The attached editor, or null. Set once during construction, so any thread may ask.
   IGraphics* GetEditor() const { return editor.get(); }
   // The plug-in's recursive lock (state loading, the binding's UI parameter writes).
   std::recursive_mutex& GetLock() const { return lock; }
