@@ -1,5 +1,7 @@
 #include "IPlug/IPlugBase.h"
 
+#include "IPlug/BoundedText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -43,15 +45,6 @@ constexpr HostName kHostNames[] = {
     {"ardour", kHostArdour},
     {"standalone", kHostStandalone},
 };
-
-void CopyName(char* destination, const char* source, std::size_t limit) {
-  if (source == nullptr) source = "";
-  std::size_t length = 0;
-  while (length < limit && source[length] != '\0')
-    ++length;
-  std::memcpy(destination, source, length);
-  destination[length] = '\0';
-}
 
 // Single precision as a host carries it; values beyond the float range become infinities
 // (a plain conversion of such a value is undefined).
@@ -126,9 +119,9 @@ IPlugBase::IPlugBase(int parameterCount, const char* channelConfig, int presetCo
   for (int i = 0; i < parameterCount; ++i)
     parameters.push_back(std::make_unique<IPlugParameter>());
   presets.resize(static_cast<std::size_t>(std::max(presetCount, 0)));
-  CopyName(effectName, newEffectName, kMaxNameLength);
-  CopyName(productName, newProductName, kMaxNameLength);
-  CopyName(makerName, newMakerName, kMaxNameLength);
+  CopyBoundedText(effectName, newEffectName, kMaxNameLength);
+  CopyBoundedText(productName, newProductName, kMaxNameLength);
+  CopyBoundedText(makerName, newMakerName, kMaxNameLength);
   ParseChannelConfig(channelConfig);
 }
 

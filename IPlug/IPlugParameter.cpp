@@ -1,5 +1,7 @@
 #include "IPlug/IPlugParameter.h"
 
+#include "IPlug/BoundedText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,16 +9,6 @@
 #include <limits>
 
 namespace {
-
-// Copies at most `limit` bytes of `source` (null counts as "") and terminates.
-void CopyText(char* destination, const char* source, std::size_t limit) {
-  if (source == nullptr) source = "";
-  std::size_t length = 0;
-  while (length < limit && source[length] != '\0')
-    ++length;
-  std::memcpy(destination, source, length);
-  destination[length] = '\0';
-}
 
 // v truncated toward zero when it is representable as an int.
 bool TruncateToInt(double v, int& out) {
@@ -33,8 +25,8 @@ void IPlugParameter::DefineDouble(const char* newName, double newDefault, double
                                   double newMax, double newStep, const char* newLabel,
                                   const char* /*group*/, double newShape) {
   if (kind == ParameterKind::None) kind = ParameterKind::Double;
-  CopyText(name, newName, kMaxTextLength);
-  CopyText(label, newLabel, kMaxTextLength);
+  CopyBoundedText(name, newName, kMaxTextLength);
+  CopyBoundedText(label, newLabel, kMaxTextLength);
   value.store(newDefault);
   defaultValue = newDefault;
   minValue = newMin;
@@ -53,8 +45,8 @@ void IPlugParameter::DefineDouble(const char* newName, double newDefault, double
 void IPlugParameter::DefineBool(const char* newName, bool newDefault, const char* newLabel,
                                 const char* /*group*/) {
   if (kind == ParameterKind::None) kind = ParameterKind::Bool;
-  CopyText(name, newName, kMaxTextLength);
-  CopyText(label, newLabel, kMaxTextLength);
+  CopyBoundedText(name, newName, kMaxTextLength);
+  CopyBoundedText(label, newLabel, kMaxTextLength);
   const double plain = newDefault ? 1.0 : 0.0;
   value.store(plain);
   defaultValue = plain;
@@ -70,7 +62,7 @@ void IPlugParameter::DefineBool(const char* newName, bool newDefault, const char
 void IPlugParameter::AddDisplayText(int entryValue, const char* text) {
   DisplayText entry;
   entry.value = entryValue;
-  CopyText(entry.text, text, DisplayText::kMaxLength);
+  CopyBoundedText(entry.text, text, DisplayText::kMaxLength);
   displayTexts.push_back(entry);
 }
 
@@ -149,7 +141,7 @@ void IPlugParameter::FormatValue(double v, bool isNormalized, char* out, std::si
   if (useDisplayTexts && !displayTexts.empty()) {
     const DisplayText* entry = FindDisplayText(v);
     if (entry != nullptr && entry->text[0] != '\0') {
-      CopyText(out, entry->text, outSize - 1);
+      CopyBoundedText(out, entry->text, outSize - 1);
       return;
     }
   }
