@@ -25,7 +25,7 @@ struct EngineKernelJob {
   void (*saturationCurve)(double* out, const double* in, int count);
 };
 
-inline constexpr int kKernelChunkFrames = 256;
+inline constexpr int kKernelChunkFrames = 512;
 
 // The same code built for plain x86-64 (SSE2) and for AVX2 with FMA; the
 // results agree up to rounding.
