@@ -83,6 +83,12 @@ void PWVintageKnob2::TakeReadOut() {
   partner->MarkDirty(false);
 }
 
+void PWVintageKnob2::MarkDirty(bool pushToPlugin) {
+  PWKnob::MarkDirty(pushToPlugin);
+  // Only the flag: the ring's value may be in a gesture on the user-interface thread.
+  if (IsInnerOfPair() && partner) partner->dirty.store(true);
+}
+
 void PWVintageKnob2::MouseDown(int, int, const MouseModifiers& mods) {
   if (mods.alt && defaultValue >= 0.0) {
     value = defaultValue.load();

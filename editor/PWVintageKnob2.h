@@ -20,6 +20,9 @@ public:
   void MouseDrag(int x, int y, int dX, int dY, const MouseModifiers& mods) override;
   void MouseWheel(int x, int y, const MouseModifiers& mods, int delta) override;
   bool Draw(cairo_t* cr) override;
+  // The inner knob of a pair draws its read-out below its own rectangle, on the ring's baseline,
+  // so marking it dirty marks the ring dirty too. Any thread, like IControl::MarkDirty.
+  void MarkDirty(bool pushToPlugin) override;
 
   void SetValueHidden(bool hidden) { valueHidden = hidden; }
   void SetLabelOffsetX(double offset) { labelOffsetX = offset; }

@@ -94,6 +94,24 @@ TEST_F(EditorControls, AltClickRestoresTheValueTheKnobFirstReceived) {
   EXPECT_TRUE(partner->ValueHidden());
 }
 
+// The inner knob's read-out stands on the ring's baseline, below the inner knob's own rectangle:
+// a host value for it must repaint down to that baseline.
+TEST_F(EditorControls, HostValueForTheInnerKnobRepaintsItsReadOut) {
+  DragVertically(75, 85, -10); // Output takes the read-out
+  auto* output = plug.ControlAt<PWVintageKnob2>(2);
+  ASSERT_FALSE(output->ValueHidden());
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 740, 190);
+  G()->PaintRegion({0, 0, 740, 190}, surface);
+  cairo_surface_destroy(surface);
+  ASSERT_EQ(output->ValueTextY(), 140.0);
+
+  G()->UpdateControlsFromParameter(14, 0.8, true);
+  Rect area;
+  ASSERT_TRUE(G()->CollectDirtyArea(area));
+  EXPECT_GE(area.bottom, output->ValueTextY());
+  EXPECT_EQ(plug.CountEvents("send 0"), 0); // the ring only redraws
+}
+
 // The right button opens a box of five characters half the knob wide over its lower part;
 // what is typed there sets the parameter.
 TEST_F(EditorControls, RightClickOpensAFiveCharacterEntryThatSetsTheTypedValue) {
