@@ -203,12 +203,14 @@ bool PWPresetsManager::ListFolder(std::vector<std::string>& names) {
 PresetData PWPresetsManager::ReadPreset(const std::string& name) {
   std::lock_guard lock(guard);
   std::ifstream file(PathOf(name), std::ios::binary);
-  if (!file) {
+  std::string line;
+  if (file) std::getline(file, line);
+  // A file that opens but cannot be read (a folder of that name, a read error) is no preset
+  // either: its empty text would set every parameter to 0.
+  if (!file.is_open() || file.bad()) {
     Report(kErrorNotFound);
     return {};
   }
-  std::string line;
-  std::getline(file, line);
   PresetData preset = PresetFile::Parse(line, parameterCount);
   currentName = preset.name;
   return preset;

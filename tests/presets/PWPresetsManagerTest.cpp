@@ -186,6 +186,25 @@ TEST_F(PresetsManagerTest, APresetDeletedAfterListingChangesOnlyThePosition) {
   EXPECT_EQ(plug.applied, 0);
 }
 
+// Listing skips folders, but "Default" is always listed; a folder in its place opens like a file
+// and then fails to read.
+TEST_F(PresetsManagerTest, APresetThatCannotBeReadChangesNothing) {
+  fs::create_directories(folder / "Default.pwp");
+  PWPresetsManager& presets = Manager();
+  plug.GetParameter(0)->SetValue(6.0);
+  const std::vector<double> before = plug.Normalized();
+
+  testing::internal::CaptureStdout();
+  menu.chosen = 0;
+  presets.HandlePresetCommand(PWPresetsManager::kCommandChoose);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: preset not found\n");
+
+  EXPECT_EQ(plug.Normalized(), before);
+  EXPECT_TRUE(plug.changed.empty());
+  EXPECT_EQ(presets.GetCurrentPresetName(), "Default");
+  EXPECT_EQ(plug.applied, 0);
+}
+
 TEST_F(PresetsManagerTest, AChosenIndexBeyondTheListDoesNothing) {
   Prepare({{"A", {1, 1, 1, 1}}, {"Default", {}}});
   menu.chosen = 2;
