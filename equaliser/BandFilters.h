@@ -6,8 +6,9 @@
 // shelves, a second-order peak and a second-order high-pass.
 //
 // Coefficients, gains and bypass flags are atomic: a setter thread stores them
-// while the audio thread reloads them for every sample, so a change takes
-// effect at the next sample and one sample may mix old and new values. The
+// while the audio thread reads them; the filters' own Process reloads them for
+// every sample (the engine's kernel every 16 samples), so a change takes effect
+// within a few samples and one sample may mix old and new values. The
 // frequency fields are plain and belong to the setter thread.
 
 // Added to and then subtracted from every recursive value: magnitudes far

@@ -29,7 +29,7 @@ EqEngine::EqEngine(double sampleRate)
       transientShaper(kFastShape, kSlowShape, kOversampling * sampleRate),
       stageL1(kOversampling * sampleRate), stageR1(kOversampling * sampleRate),
       stageL2(kOversampling * sampleRate), stageR2(kOversampling * sampleRate),
-      workL(kMaxBlockFrames), workR(kMaxBlockFrames), oversampledRate(kOversampling * sampleRate) {
+      work(2 * kMaxBlockFrames), oversampledRate(kOversampling * sampleRate) {
   SelectKernel(Kernel::Automatic);
 }
 
@@ -152,7 +152,7 @@ void EqEngine::Run(EngineKernelJob& job, int n, const BlockSettings& s) {
   job.softTran = s.softTran;
   job.phaseInverted = s.phaseInverted;
   job.shaper = &transientShaper;
-  job.work = workL.Data();
+  job.work = work.Data();
   if (useAvx2) {
     job.saturationCurve = SaturationCurveAvx2;
     RunEngineKernelAvx2(job);

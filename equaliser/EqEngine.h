@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+struct EngineKernelJob;
+
 // The equaliser's signal path: drive and polarity at the host rate, four-times
 // oversampling, two band-filter stages per channel, the parallel saturation
 // branch, the transient stage, downsampling and the output gain.
@@ -15,7 +17,8 @@
 // Parameter setters may run on any thread while a process call runs on the
 // audio thread, without a lock. The engine's gains and switches are atomic and
 // read once per block, so a change made during a block is heard from the next
-// block; band-filter coefficients are reread for every sample.
+// block; band-filter coefficients are reread every 16 samples of the high rate
+// (83 us at a host rate of 48 kHz).
 class EqEngine {
 public:
   // Frames per channel that one pass through the chain handles; longer blocks
@@ -65,13 +68,14 @@ private:
                         const BlockSettings& settings);
   void ProcessStereoSlice(const double* const* inputs, double* const* outputs, int count,
                           const BlockSettings& settings);
-  void Run(struct EngineKernelJob& job, int count, const BlockSettings& settings);
+  void Run(EngineKernelJob& job, int count, const BlockSettings& settings);
 
   Oversampler oversamplerL, oversamplerR;
   DcBlocker dcBlockerL, dcBlockerR;
   TransientShaper transientShaper;
   EqStage stageL1, stageR1, stageL2, stageR2;
-  AlignedBuffer workL, workR;
+  // The host-rate input after drive and polarity, both channels interleaved.
+  AlignedBuffer work;
 
   std::atomic<bool> phaseInverted{false};
   std::atomic<bool> bypassed{false};
