@@ -31,9 +31,14 @@ std::unique_ptr<PluginModule> LoadModule(const std::string& path, bool quiet) {
   return module;
 }
 
+bool IsSetting(const std::string& text) {
+  const std::size_t equals = text.find('=');
+  return equals != std::string::npos && equals > 0;
+}
+
 bool ApplySetting(PluginInstance& instance, const std::string& setting) {
   const std::size_t equals = setting.find('=');
-  if (equals == std::string::npos || equals == 0) {
+  if (!IsSetting(setting)) {
     Fail("--set takes NAME=VALUE, not \"" + setting + "\"");
     return false;
   }

@@ -29,6 +29,9 @@ int Fail(const std::string& message);
 int UsageError(const std::string& message);
 // Loads the module (quietly when asked); null after printing the reason.
 std::unique_ptr<PluginModule> LoadModule(const std::string& path, bool quiet = false);
+// True for text of the shape "NAME=VALUE" with a non-empty name; a --set argument of another
+// shape is a usage error.
+bool IsSetting(const std::string& text);
 // Applies "NAME=VALUE" as a host automation value; false after printing the reason.
 bool ApplySetting(PluginInstance& instance, const std::string& setting);
 // The plug-in's value text split into number and unit ("0.00dB" -> "0.00 dB").

@@ -1,6 +1,7 @@
 #include "host/Commands.h"
 #include "host/EditorSession.h"
 #include "host/KorvelState.h"
+#include "host/PendingFile.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 #include "platform/window/DrawingCaches.h"
@@ -8,10 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
-#include <system_error>
-#include <unistd.h>
 
 namespace HostCommands {
 namespace {
@@ -78,7 +76,8 @@ int ParseEditorOptions(const Arguments& args, EditorOptions& options) {
       continue;
     }
     if (arg == "--set") {
-      if (!value(text)) return UsageError("--set needs NAME=VALUE");
+      if (!value(text) || !IsSetting(text))
+        return UsageError("--set takes NAME=VALUE, not \"" + text + "\"");
       options.settings.push_back(text);
       continue;
     }
@@ -172,22 +171,10 @@ int ShowEditor(const std::string& modulePath, const EditorOptions& options,
   session->Idle();
   screen.AdvanceClock(kSettleMilliseconds);
 
-  const std::filesystem::path target(options.screenshot);
-  std::string hidden = ".";
-  hidden += target.filename().string();
-  hidden += ".partial-";
-  hidden += std::to_string(getpid());
-  const std::filesystem::path temporary = target.parent_path() / hidden;
-  std::error_code ec;
-  if (!screen.WriteWindowPng(session->View(), temporary.string())) {
-    std::filesystem::remove(temporary, ec);
+  PendingFile png(options.screenshot);
+  if (!screen.WriteWindowPng(session->View(), png.Path().string()))
     return Fail("cannot write " + options.screenshot);
-  }
-  std::filesystem::rename(temporary, target, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    return Fail("cannot write " + options.screenshot + ": " + ec.message());
-  }
+  if (!png.Commit(error)) return Fail(error);
 
   const AAX_Point size = session->ViewSize();
   std::printf("editor %dx%d at %d dpi: %s\n", static_cast<int>(size.horz),

@@ -36,7 +36,9 @@ int Presets(const std::string& modulePath, const Arguments& args) {
     for (std::size_t i = 2; i < args.size(); ++i) {
       if (args[i] != "--set" || i + 1 >= args.size())
         return UsageError("presets save takes --set NAME=VALUE, not " + args[i]);
-      settings.push_back(args[++i]);
+      if (!IsSetting(args[++i]))
+        return UsageError("--set takes NAME=VALUE, not \"" + args[i] + "\"");
+      settings.push_back(args[i]);
     }
   }
 

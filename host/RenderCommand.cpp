@@ -40,7 +40,8 @@ int ParseRenderOptions(const Arguments& args, RenderOptions& options) {
     };
     std::string text;
     if (arg == "--set") {
-      if (!value(text)) return UsageError("--set needs NAME=VALUE");
+      if (!value(text) || !IsSetting(text))
+        return UsageError("--set takes NAME=VALUE, not \"" + text + "\"");
       options.settings.push_back(text);
     } else if (arg == "--preset") {
       if (!value(options.preset)) return UsageError("--preset needs a preset name");

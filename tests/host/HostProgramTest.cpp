@@ -199,8 +199,8 @@ TEST_F(HostProgram, PresetsAreSavedListedShownAndApplied) {
   run = Host({"presets", "show", "Thin"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Drive                -12.00 dB"), std::string::npos) << run.out;
-  run = Host({"render", Tone("in.wav", 1), Path("thin.wav"), "--preset", "Thin", "--save-state",
-              state});
+  run = Host(
+      {"render", Tone("in.wav", 1), Path("thin.wav"), "--preset", "Thin", "--save-state", state});
   ASSERT_EQ(run.status, 0) << run.err;
   run = Host({"state", "show", state});
   EXPECT_NE(run.out.find("High Pass Freq       5.00 Hz"), std::string::npos) << run.out;
@@ -235,6 +235,7 @@ TEST_F(HostProgram, FailuresAreOneLineMessagesAndLeaveNoOutput) {
       {{"render", in, out, "--load-state", Path("none.korv")}, 1, "cannot read"},
       {{"render", in}, 2, "input file and an output file"},
       {{"render", in, out, "--block", "0"}, 2, "--block takes"},
+      {{"render", in, out, "--set", "Drive"}, 2, "--set takes NAME=VALUE"},
       {{"render", in, out, "--frobnicate"}, 2, "does not know the option"},
       {{"render", in, Path("no-such-folder/out.wav")}, 1, "cannot write"},
       {{"render", in, out, "--save-state", Path("no-such-folder/state.korv")}, 1, "cannot write"},
