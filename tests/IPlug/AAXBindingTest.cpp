@@ -36,9 +36,6 @@ public:
   std::vector<Update> updates;
 };
 
-// Three parameters: a gain in dB (double), a switch with two extra display texts, and a
-// frequency with shape 2. Processing adds the gain to a one-pole low-pass, so output depends on
-// the history and a block cut in the wrong place shows.
 // An editor whose window is open or closed as the test says, with the host's container that
 // records size requests.
 class WindowedEditor : public RecordingEditor {
@@ -63,6 +60,9 @@ public:
   std::vector<std::pair<double, double>> sizes;
 };
 
+// Three parameters: a gain in dB (double), a switch with two extra display texts, and a
+// frequency with shape 2. Processing adds half the input to a one-pole low-pass of it, so the
+// output depends on the history and a block cut in the wrong place shows.
 class BindingPlug : public IPlugAAX {
 public:
   BindingPlug()
