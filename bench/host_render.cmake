@@ -1,8 +1,6 @@
-if(TARGET Korvel.aaxplugin)
-  korvel_add_bench(NAME host_render_bench
-    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/host_render_bench.cpp
-    LIBS korvel_hostside)
-  target_compile_definitions(host_render_bench PRIVATE
-    KORVEL_MODULE_PATH="$<TARGET_FILE:Korvel.aaxplugin>")
-  add_dependencies(host_render_bench Korvel.aaxplugin)
-endif()
+korvel_add_bench(NAME host_render_bench
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/host_render_bench.cpp
+  LIBS korvel_hostside)
+target_compile_definitions(host_render_bench PRIVATE
+  KORVEL_MODULE_PATH="$<TARGET_FILE:Korvel.aaxplugin>")
+add_dependencies(host_render_bench Korvel.aaxplugin)
