@@ -1,5 +1,3 @@
-if(TARGET korvel_plugin AND TARGET korvel_editor)
-  korvel_add_bench(NAME editor_bench
-    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/editor_bench.cpp
-    LIBS korvel_plugin korvel_editor)
-endif()
+korvel_add_bench(NAME editor_bench
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/editor_bench.cpp
+  LIBS korvel_plugin korvel_editor)
