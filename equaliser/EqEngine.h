@@ -47,7 +47,7 @@ public:
   // [audio thread] Channels 0 and 1 to channels 0 and 1.
   void ProcessStereo(const double* const* inputs, double* const* outputs, int count);
 
-  // Inspection of the signal objects (tests, diagnostics). Channel 0 is left,
+  // Read access to the signal objects (tests, diagnostics). Channel 0 is left,
   // 1 is right; position 0 is a channel's first stage, 1 its second.
   const EqStage& Stage(int channel, int position) const;
   const Oversampler& ChannelOversampler(int channel) const;
