@@ -160,6 +160,29 @@ TEST_F(KorvelTest, ParameterChangesReachTheEngine) {
   EXPECT_NEAR(20.0 * std::log10(quieter / level), -12.0, 0.1);
 }
 
+// "Drive" sets the input gain and the saturation mix (0.075 x its normalized value) together.
+// With "Output" undoing the gain, a small tone comes out at (1 - mix) + mix x 3 / 1.9, the
+// saturation branch's slope around zero.
+TEST_F(KorvelTest, DriveSetsTheInputGainAndTheSaturationMix) {
+  constexpr double kRate = 48000.0;
+  constexpr int kFrames = 48000;
+  const struct {
+    double drive, mix;
+  } cases[] = {{-12.0, 0.0}, {0.0, 0.0375}, {12.0, 0.075}};
+  for (const auto& c : cases) {
+    auto plug = Make();
+    plug->SetSamplingRate(kRate);
+    plug->Reset();
+    SetPlain(*plug, Korvel::kDrive, c.drive);
+    SetPlain(*plug, Korvel::kOutput, -c.drive);
+    const StereoBlock in = Sine(kFrames, 1000.0, kRate, 1e-4);
+    const StereoBlock out = Render(*plug, in);
+    // The second half holds whole cycles, long after the high-pass has settled.
+    const double gain = Rms(out.left, kFrames / 2) / Rms(in.left, kFrames / 2);
+    EXPECT_NEAR(gain, (1.0 - c.mix) + c.mix * 3.0 / 1.9, 1e-3) << "drive " << c.drive;
+  }
+}
+
 TEST_F(KorvelTest, BypassPassesTheInputDelayedAndFreezesTheEngine) {
   auto plug = Make();
   Render(*plug, Sine(256, 300.0, 44100.0)); // the engine's states are now in motion
