@@ -166,9 +166,7 @@ TEST_F(KorvelTest, ParameterChangesReachTheEngine) {
 TEST_F(KorvelTest, DriveSetsTheInputGainAndTheSaturationMix) {
   constexpr double kRate = 48000.0;
   constexpr int kFrames = 48000;
-  const struct {
-    double drive, mix;
-  } cases[] = {{-12.0, 0.0}, {0.0, 0.0375}, {12.0, 0.075}};
+  const struct { double drive, mix; } cases[] = {{-12.0, 0.0}, {0.0, 0.0375}, {12.0, 0.075}};
   for (const auto& c : cases) {
     auto plug = Make();
     plug->SetSamplingRate(kRate);
