@@ -11,6 +11,7 @@
 #include "platform/aax/AAX_ITransport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -135,6 +136,10 @@ AAX_Result IPlugAAX::UpdateParameterNormalizedValue(AAX_CParamID id, double norm
                                                     AAX_EUpdateSource) {
   AAX_IParameter* host = parameterManager.GetParameterByID(id);
   if (!host) return AAX_ERROR_INVALID_PARAMETER_ID;
+  // The record and the host's copy would clamp on their own, but the editor's controls take the
+  // value as it comes: out of range it turns a knob past its end, NaN would poison the drawing.
+  if (std::isnan(normalized)) return AAX_ERROR_INVALID_ARGUMENT;
+  normalized = std::clamp(normalized, 0.0, 1.0);
   host->UpdateNormalizedValue(normalized);
 
   const int index = IndexFromId(id);

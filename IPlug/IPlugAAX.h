@@ -27,7 +27,8 @@ public:
            std::uint32_t uniqueId, std::uint32_t makerId, int latency);
   ~IPlugAAX() override;
 
-  // Host to plug-in.
+  // Host to plug-in. A normalized value outside 0..1 is clamped; NaN is refused
+  // (AAX_ERROR_INVALID_ARGUMENT) and changes nothing.
   AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double normalized,
                                             AAX_EUpdateSource source) override;
   AAX_Result GetChunkIDFromIndex(std::int32_t index, AAX_CTypeID* id) override;

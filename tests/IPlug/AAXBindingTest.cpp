@@ -247,6 +247,21 @@ TEST_F(AAXBinding, HostValueSetsTheRecordPushesToTheEditorAndCountsEveryCall) {
   }
   EXPECT_EQ(Changes(), before + 3);
   EXPECT_EQ(plug->changed.size(), 2u);
+
+  // Values out of range reach the editor clamped, as the record holds them; NaN reaches nobody.
+  editor->updates.clear();
+  plug->UpdateParameterNormalizedValue("1", 7.0, AAX_eUpdateSource_Automation);
+  plug->UpdateParameterNormalizedValue("3", -2.0, AAX_eUpdateSource_Automation);
+  ASSERT_EQ(editor->updates.size(), 2u);
+  EXPECT_EQ(editor->updates[0].value, 1.0);
+  EXPECT_EQ(editor->updates[1].value, 0.0);
+  EXPECT_DOUBLE_EQ(plug->GetParameter(0)->Value(), 12.0);
+  EXPECT_EQ(plug->UpdateParameterNormalizedValue("1", std::nan(""), AAX_eUpdateSource_Automation),
+            AAX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(editor->updates.size(), 2u);
+  EXPECT_EQ(plug->changed.size(), 4u);
+  EXPECT_EQ(Changes(), before + 5);
+  EXPECT_DOUBLE_EQ(plug->GetParameter(0)->Value(), 12.0);
 }
 
 TEST_F(AAXBinding, EditorSizeReachesTheHostOnlyWhileTheWindowIsOpen) {
