@@ -112,7 +112,8 @@ TEST(AAXParameter, KeepsItsOwnValueAndAsksTheHostToChangeIt) {
   EXPECT_FALSE(gain.GetValueAsBool(&asBool)) << "a double parameter is not read as a bool";
 }
 
-// The library's part of an instance, with two parameters registered at initialisation.
+// The library's part of an instance, with two parameters registered at initialisation. The
+// bypass takes an identifier of its own, so finding it differs from finding nothing.
 class TwoParameterEffect : public AAX_CEffectParameters {
 public:
   AAX_CString bypassIdSeenAtInit{"unset"};
@@ -121,7 +122,7 @@ protected:
   AAX_Result EffectInit() override {
     GetMasterBypassParameter(&bypassIdSeenAtInit);
     parameterManager.AddParameter(
-        new AAX_CParameter<bool>("", "Master Bypass", false, AAX_CBinaryTaperDelegate<bool>(),
+        new AAX_CParameter<bool>("MB", "Master Bypass", false, AAX_CBinaryTaperDelegate<bool>(),
                                  AAX_CBinaryDisplayDelegate<bool>("bypass", "on"), true));
     parameterManager.AddParameter(
         new AAX_CParameter<double>("1", "Mix", 0.0, AAX_CLinearTaperDelegate<double>(0.0, 1.0),
@@ -159,10 +160,12 @@ TEST(AAXEffectParameters, LooksParametersUpByExactIdAndFindsTheBypass) {
   EXPECT_EQ(effect.bypassIdSeenAtInit, std::string_view(""))
       << "before registration the library answers with the empty text";
 
+  // Once registered, the bypass is found by its name and answers with its own identifier.
   AAX_CString id{"unset"};
   effect.GetMasterBypassParameter(&id);
-  EXPECT_EQ(id, std::string_view(""));
-  EXPECT_NE(effect.ParameterManager().GetParameterByID(""), nullptr);
+  EXPECT_EQ(id, std::string_view("MB"));
+  EXPECT_NE(effect.ParameterManager().GetParameterByID("MB"), nullptr);
+  EXPECT_EQ(effect.ParameterManager().GetParameterByID(""), nullptr);
   EXPECT_EQ(effect.ParameterManager().GetParameterByID("1 "), nullptr);
   EXPECT_EQ(effect.ParameterManager().GetParameterByID("01"), nullptr);
   EXPECT_EQ(effect.ParameterManager().GetParameterByID(nullptr), nullptr);
