@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <unistd.h>
+#include <utility>
 
 namespace kw = korvel::window;
 
@@ -256,6 +257,7 @@ std::intptr_t IGraphicsWin::HandleMessage(kw::Message& message) {
     // editor does nothing else until the box is committed or cancelled.
     if (message.kind == MessageKind::ButtonDown && message.button != kw::MouseButton::Middle) {
       textEntryState = kTextEntryCancel;
+      releaseSwallowed = true;
       return 0;
     }
     return ws->DefaultProcedure(self, message);
@@ -316,14 +318,18 @@ std::intptr_t IGraphicsWin::HandleMessage(kw::Message& message) {
   case MessageKind::ButtonDown:
     if (textEntryWindow != NativeWindow::None) {
       textEntryState = kTextEntryCommit;
+      releaseSwallowed = true;
       return 0;
     }
+    releaseSwallowed = false; // a release that went elsewhere must not cost this press its own
     ws->SetFocus(self);
     ws->SetCapture(self);
     HandleMouseDown(x, y, mods);
     return 0;
   case MessageKind::ButtonUp:
     ws->ReleaseCapture();
+    // The release of a press that only ended the text entry belongs to no control.
+    if (std::exchange(releaseSwallowed, false)) return 0;
     HandleMouseUp(x, y, mods);
     return 0;
   case MessageKind::DoubleClick:
@@ -466,6 +472,7 @@ void IGraphicsWin::CreateTextEntry(IControl* control, const TextStyle& style, co
   textEntryWindow = box;
   textEntryControl = control;
   textEntryParam = param;
+  textEntryState = kTextEntryIdle; // a cancel requested while no box was open is not this box's
 }
 
 void IGraphicsWin::CancelTextEntry() {

@@ -108,4 +108,7 @@ private:
   NativeWindow parentWindow = NativeWindow::None;
   NativeWindow mainWindow = NativeWindow::None;
   std::string mainWindowClassName;
+  // A button press went to the text entry box (commit or cancel), so its release is not a
+  // control's either.
+  bool releaseSwallowed = false;
 };

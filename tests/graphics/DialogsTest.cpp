@@ -34,6 +34,9 @@ protected:
   }
   void Tick() { screen.AdvanceClock(IGraphicsWin::TimerPeriodFor(graphics->FrameRate())); }
 
+  // On the edited control, just below its box (which is 2 pixels shorter than the control).
+  static constexpr window::PointI kBesideTheBox{130, 79};
+
   HeadlessScreen screen;
   GestureRecordingPlug plug;
   IPlugGraphics* graphics; // owned by plug
@@ -80,7 +83,7 @@ TEST_F(Dialogs, TextEntryEndsByEnterEscapeClickOrWheel) {
       screen.PressKey(window::Key::Escape);
       break;
     case Finish::ClickOnEditor:
-      screen.Click(editor, {5, 5});
+      screen.Click(editor, kBesideTheBox);
       break;
     case Finish::Wheel:
       screen.Wheel(editor, {5, 5}, 120);
@@ -105,10 +108,22 @@ TEST_F(Dialogs, ClickWhileTheBoxHasRegainedTheFocusCancels) {
   ASSERT_NE(Box(), WindowHandle::None);
   screen.SetFocus(hostTop);
   screen.SetFocus(Box());
-  screen.Click(editor, {5, 5});
+  control->calls.clear();
+  screen.Click(editor, kBesideTheBox);
   Tick();
   EXPECT_EQ(Box(), WindowHandle::None);
   EXPECT_DOUBLE_EQ(plug.GetParameter(0)->Value(), 0.0);
+  EXPECT_TRUE(control->calls.empty()); // neither the press nor its release reached the control
+  screen.Click(editor, kBesideTheBox); // the next click is the control's again
+  EXPECT_EQ(control->calls, (std::vector<std::string>{"down", "up"}));
+}
+
+TEST_F(Dialogs, ACancelWithoutABoxLeavesTheNextBoxOpen) {
+  graphics->CancelTextEntry();
+  Tick();
+  OpenEntry(0);
+  Tick();
+  EXPECT_NE(Box(), WindowHandle::None);
 }
 
 TEST_F(Dialogs, CommittedTextMatchesDisplayTextsOrNumbers) {
