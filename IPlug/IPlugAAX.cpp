@@ -283,10 +283,6 @@ AAX_Result IPlugAAX::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) {
   return AAX_SUCCESS;
 }
 
-int IPlugAAX::ParameterBlockOffset(const StateChunk& chunk) const {
-  return chunk.Size() >= 0 ? 0 : -1;
-}
-
 AAX_Result IPlugAAX::CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) {
   if (!chunk || !isEqual) return AAX_ERROR_NULL_OBJECT;
   if (chunk->fChunkID != UniqueId()) {

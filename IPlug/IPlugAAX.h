@@ -62,10 +62,6 @@ public:
 
 protected:
   AAX_Result EffectInit() override;
-  // Byte offset of the parameter block in a state string, or -1 when the string is too short or
-  // malformed to locate it. The base state is the block alone; a plug-in class that writes a
-  // prefix before the block parses it here, as its LoadState does.
-  virtual int ParameterBlockOffset(const StateChunk& chunk) const;
 
 private:
   void AddHostParameter(int index);
