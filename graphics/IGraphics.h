@@ -177,7 +177,8 @@ public:
     (void)rect;
     return nullptr;
   }
-  // Folders end with the path separator; empty when unknown.
+  // The host program's and the plug-in module's folders end with the path separator; the
+  // desktop and application data folders are as the system names them. Empty when unknown.
   virtual void GetHostPath(std::string& path) { path.clear(); }
   virtual void GetPluginPath(std::string& path) { path.clear(); }
   virtual void GetDesktopPath(std::string& path) { path.clear(); }

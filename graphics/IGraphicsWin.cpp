@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 
@@ -69,6 +70,27 @@ std::string FolderOf(const std::filesystem::path& file) {
 std::string Limited(const std::filesystem::path& path) {
   const std::string text = path.string();
   return text.size() <= IGraphicsWin::kMaxPathLength ? text : std::string();
+}
+
+// "pwp txt" becomes the single filter "*.pwp;*.txt" (shown as its own description) and the
+// default extension "pwp"; an empty list sets neither.
+void AddExtensionFilter(kw::FileDialogRequest& request, std::string_view extensions) {
+  std::string patterns;
+  std::size_t pos = 0;
+  while (pos < extensions.size()) {
+    const std::size_t end = std::min(extensions.find(' ', pos), extensions.size());
+    if (end > pos) {
+      const std::string_view token = extensions.substr(pos, end - pos);
+      if (patterns.empty())
+        request.defaultExtension = token;
+      else
+        patterns += ';';
+      patterns += "*.";
+      patterns += token;
+    }
+    pos = end + 1;
+  }
+  if (!patterns.empty()) request.filters.push_back({patterns, patterns});
 }
 
 bool AcceptsCharacter(ParameterKind kind, char32_t c) {
@@ -611,24 +633,7 @@ void IGraphicsWin::PromptForFile(std::string& fileName, int action, std::string&
   request.owner = window;
   request.initialFolder = directory;
   request.initialName = fileName;
-  std::string patterns;
-  std::string firstToken;
-  const std::string list = extensions ? extensions : "";
-  std::size_t pos = 0;
-  while (pos < list.size()) {
-    const std::size_t end = std::min(list.find(' ', pos), list.size());
-    if (end > pos) {
-      const std::string token = list.substr(pos, end - pos);
-      if (firstToken.empty()) firstToken = token;
-      if (!patterns.empty()) patterns += ';';
-      patterns += "*." + token;
-    }
-    pos = end + 1;
-  }
-  if (!patterns.empty()) {
-    request.filters.push_back({patterns, patterns});
-    request.defaultExtension = firstToken;
-  }
+  AddExtensionFilter(request, extensions ? extensions : "");
   if (action == kFileSave) {
     request.pathMustExist = true;
     request.overwritePrompt = true;
