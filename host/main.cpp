@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -93,10 +95,17 @@ int main(int argc, char** argv) {
       return kOk;
     }
   }
-  if (command == "describe") return Describe(modulePath, rest);
-  if (command == "render") return Render(modulePath, rest);
-  if (command == "state") return State(modulePath, rest);
-  if (command == "presets") return Presets(modulePath, rest);
-  if (command == "editor") return Editor(modulePath, rest);
+  // A file too large for memory must end in a message, not in an abort.
+  try {
+    if (command == "describe") return Describe(modulePath, rest);
+    if (command == "render") return Render(modulePath, rest);
+    if (command == "state") return State(modulePath, rest);
+    if (command == "presets") return Presets(modulePath, rest);
+    if (command == "editor") return Editor(modulePath, rest);
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory");
+  } catch (const std::exception& error) {
+    return Fail(error.what());
+  }
   return UsageError("unknown command " + command);
 }
