@@ -40,6 +40,9 @@ bool IPlugGraphics::PaintRegion(const Rect& region, cairo_surface_t* surface) {
   if (controls.empty() || surface == nullptr) return true;
   cairo_t* cr = ClippedContext(surface, region);
   for (IControl* control : controls) {
+    // Cleaned before it draws: a host value that lands while it draws marks it dirty again,
+    // so the next tick paints that value instead of the one read here.
+    control->MarkClean();
     if (!control->hidden && !control->rect.IsEmpty() && !region.IsEmpty() &&
         Overlaps(control->rect, region)) {
       control->Draw(cr);
@@ -50,7 +53,6 @@ bool IPlugGraphics::PaintRegion(const Rect& region, cairo_surface_t* surface) {
         cr = ClippedContext(surface, region);
       }
     }
-    control->MarkClean();
   }
   cairo_destroy(cr);
   cairo_surface_flush(surface);

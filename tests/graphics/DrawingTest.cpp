@@ -35,6 +35,16 @@ public:
   }
 };
 
+// Receives a host value while it draws, as a knob does when automation lands mid-paint.
+class UpdatedWhileDrawing : public IControl {
+public:
+  using IControl::IControl;
+  bool Draw(cairo_t*) override {
+    SetValueFromPlugin(Value() + 0.25);
+    return true;
+  }
+};
+
 // The bounding box of every pixel that is not black.
 Rect InkBox(cairo_surface_t* image) {
   const int w = cairo_image_surface_get_width(image);
@@ -106,6 +116,13 @@ TEST_F(Drawing, ControlsTouchingTheRegionsLeftOrTopEdgeAreDrawn) {
   }
   Rect area;
   EXPECT_FALSE(graphics->CollectDirtyArea(area));
+}
+
+TEST_F(Drawing, AValueArrivingWhileAControlDrawsIsPaintedNextTime) {
+  UpdatedWhileDrawing* control = Add<UpdatedWhileDrawing>(Rect{10, 10, 20, 20});
+  control->SetValueFromPlugin(0.1); // the first value, which only sets the default
+  graphics->PaintRegion({0, 0, 200, 200}, surface);
+  EXPECT_TRUE(control->IsDirty());
 }
 
 TEST_F(Drawing, PaintIsClippedToTheRegionAndLaterControlsPaintOver) {
