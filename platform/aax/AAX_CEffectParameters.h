@@ -59,7 +59,6 @@ public:
 
   // The host's controller; null before Initialize.
   AAX_IController* Controller() const { return controller; }
-  AAX_IAutomationDelegate* AutomationDelegate() const { return automation; }
   AAX_CParameterManager& ParameterManager() { return parameterManager; }
   const AAX_CParameterManager& ParameterManager() const { return parameterManager; }
   AAX_CPacketDispatcher& PacketDispatcher() { return packetDispatcher; }

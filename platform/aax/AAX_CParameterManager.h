@@ -15,7 +15,6 @@ public:
   // automation system when there is one.
   void AddParameter(AAX_IParameter* parameter);
   void SetAutomationDelegate(AAX_IAutomationDelegate* automation);
-  void RemoveAllParameters() { parameters.clear(); }
 
   int NumParameters() const { return static_cast<int>(parameters.size()); }
   // Null for an index out of range or an unknown identifier.
