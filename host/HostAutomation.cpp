@@ -2,16 +2,19 @@
 
 #include "platform/aax/AAX_IEffectParameters.h"
 
+#include <algorithm>
+
 AAX_Result HostAutomation::RegisterParameter(AAX_CParamID id) {
   if (!id) return AAX_ERROR_NULL_OBJECT;
   std::lock_guard guard(mutex);
-  registered.emplace_back(id);
+  if (!IsRegistered(id)) registered.emplace_back(id);
   return AAX_SUCCESS;
 }
 
 AAX_Result HostAutomation::PostSetValueRequest(AAX_CParamID id, double normalized) {
   if (!id) return AAX_ERROR_NULL_OBJECT;
   std::lock_guard guard(mutex);
+  if (!IsRegistered(id)) return AAX_ERROR_INVALID_PARAMETER_ID;
   events.push_back({Event::Kind::Set, id, normalized});
   pending.emplace_back(id, normalized);
   return AAX_SUCCESS;
@@ -20,6 +23,7 @@ AAX_Result HostAutomation::PostSetValueRequest(AAX_CParamID id, double normalize
 AAX_Result HostAutomation::PostTouchRequest(AAX_CParamID id) {
   if (!id) return AAX_ERROR_NULL_OBJECT;
   std::lock_guard guard(mutex);
+  if (!IsRegistered(id)) return AAX_ERROR_INVALID_PARAMETER_ID;
   events.push_back({Event::Kind::Touch, id, 0.0});
   return AAX_SUCCESS;
 }
@@ -27,8 +31,13 @@ AAX_Result HostAutomation::PostTouchRequest(AAX_CParamID id) {
 AAX_Result HostAutomation::PostReleaseRequest(AAX_CParamID id) {
   if (!id) return AAX_ERROR_NULL_OBJECT;
   std::lock_guard guard(mutex);
+  if (!IsRegistered(id)) return AAX_ERROR_INVALID_PARAMETER_ID;
   events.push_back({Event::Kind::Release, id, 0.0});
   return AAX_SUCCESS;
+}
+
+bool HostAutomation::IsRegistered(AAX_CParamID id) const {
+  return std::find(registered.begin(), registered.end(), id) != registered.end();
 }
 
 void HostAutomation::DeliverPending(AAX_IEffectParameters& instance) {

@@ -11,7 +11,8 @@ class AAX_IEffectParameters;
 // The host's automation system for one instance. It records every request in order (the
 // gestures a drag produces can be read back) and answers set requests the way a host does: the
 // value goes back to the instance through UpdateParameterNormalizedValue when the host next
-// delivers (DeliverPending), not inside the plug-in's own call.
+// delivers (DeliverPending), not inside the plug-in's own call. Like a host, it refuses requests
+// for parameters that were never registered with it (AAX_ERROR_INVALID_PARAMETER_ID).
 class HostAutomation : public AAX_IAutomationDelegate {
 public:
   struct Event {
@@ -32,9 +33,10 @@ public:
 
   std::vector<Event> Events() const;
   void ClearEvents();
-  const std::vector<std::string>& Registered() const { return registered; }
 
 private:
+  bool IsRegistered(AAX_CParamID id) const; // under the lock
+
   mutable std::mutex mutex;
   std::vector<Event> events;
   std::vector<std::pair<std::string, double>> pending;
