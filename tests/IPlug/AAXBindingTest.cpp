@@ -179,6 +179,13 @@ TEST_F(AAXBinding, EffectInitRegistersBypassFirstThenOneParameterPerIndex) {
   EXPECT_STREQ(plug->ParameterIdFor(2), "3");
   EXPECT_STREQ(plug->ParameterIdFor(3), "");
 
+  // A latency change reaches the host's controller as well as the core.
+  plug->SetLatencySamples(5);
+  std::int32_t latency = 0;
+  controller->GetSignalLatency(&latency);
+  EXPECT_EQ(latency, 5);
+  EXPECT_EQ(plug->LatencySamples(), 5);
+
   // Initialising again keeps the one set of parameters.
   plug->Uninitialize();
   ASSERT_EQ(plug->Initialize(controller.get(), &automation), AAX_SUCCESS);

@@ -151,7 +151,10 @@ TEST(KorvelModuleRegistration, RefusedNameStopsTheEffectButNotTheMakerAndVersion
   EXPECT_EQ(module->Collection().ManufacturerNames(), std::vector<std::string>{"Pellwick"});
   EXPECT_EQ(module->Collection().PackageVersion(), 0x030200u);
   EXPECT_FALSE(module->Services().Assertions().empty());
-  EXPECT_FALSE(module->Services().Traces().empty());
+  ASSERT_FALSE(module->Services().Traces().empty());
+  EXPECT_EQ(module->Services().Traces().front().rfind("AAXRegisterPlugin exception caught: ", 0),
+            0u)
+      << module->Services().Traces().front();
 }
 
 TEST_F(KorvelModule, OtherEntryPointsAnswerAsALibraryWithoutComponents) {
