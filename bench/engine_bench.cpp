@@ -36,10 +36,10 @@ void Configure(EqEngine& engine, Settings settings) {
   }
 }
 
-// Half a second per channel, played in a loop block by block; short enough to
+// An eighth of a second per channel, played in a loop block by block; short enough to
 // stay in the cache, like the buffers a host hands over.
 std::vector<double> MakeSignal(Signal signal, int channel) {
-  const int n = static_cast<int>(kRate) / 2;
+  const int n = static_cast<int>(kRate) / 8;
   std::vector<double> v(n, 0.0);
   if (signal == Signal::Silence) return v;
   uint32_t seed = 12345u + channel;

@@ -389,8 +389,12 @@ KERNEL_INLINE V2 DcMixSample(DcMix& d, V2 filtered, V2 branch) {
 
 // ---- Transient stage ----
 
-// The engine's shapes give the exponents -0.5 (fast) and 1 (slow), so the
-// gain is max(1, s/m) / sqrt(max(1, f/m)).
+// The envelopes and gains wait in rings of 16 frames (the envelopes run at most
+// eight frames ahead), which keeps the stage's working set in the first-level
+// cache.
+constexpr int kTransientRing = 64; // samples
+constexpr int kTransientRingMask = kTransientRing - 1;
+
 KERNEL_INLINE void TransientEnvelopes(const double* h, int from, const TransientShaper::Settings& s,
                                       TransientShaper::Envelopes& e, double* medium, double* fast,
                                       double* slow) {
@@ -399,9 +403,9 @@ KERNEL_INLINE void TransientEnvelopes(const double* h, int from, const Transient
     e.medium = (1.0 - s.mediumCoef) * d + s.mediumCoef * e.medium;
     e.fast = (1.0 - s.fastCoef) * d + s.fastCoef * e.fast;
     e.slow = (1.0 - s.slowCoef) * d + s.slowCoef * e.slow;
-    medium[j] = e.medium;
-    fast[j] = e.fast;
-    slow[j] = e.slow;
+    medium[j & kTransientRingMask] = e.medium;
+    fast[j & kTransientRingMask] = e.fast;
+    slow[j & kTransientRingMask] = e.slow;
   }
 }
 
@@ -415,7 +419,10 @@ KERNEL_INLINE void TransientCandidates(int from, int to, const double* medium, c
                                        const double* slow, double* candidate) {
   // A plain loop over several frames: the vectoriser turns it into four-lane
   // square roots, divisions, minima and maxima (two-lane on plain x86-64).
-  for (int j = from; j < to; ++j) {
+  // Blocks start at a multiple of four frames, so a block never wraps the ring.
+  const int base = from & kTransientRingMask;
+  for (int k = 0; k < to - from; ++k) {
+    const int j = base + k;
     const double slowRatio = std::max(1.0, std::min(slow[j] / medium[j], 1e300));
     const double fastRatio = std::max(1.0, std::min(fast[j] / medium[j], 1e300));
     candidate[j] = __builtin_sqrt(slowRatio / __builtin_sqrt(fastRatio));
@@ -431,7 +438,8 @@ KERNEL_INLINE void TransientApply(const double* h, int from, double amount, cons
   V2 y[4];
   for (int k = 0; k < 4; ++k) {
     const int j = from + k;
-    if (medium[j] > 0.0) e.gain = candidate[j];
+    const int slot = j & kTransientRingMask;
+    if (medium[slot] > 0.0) e.gain = candidate[slot];
     const V2 x = Load2(h + 2 * j);
     y[k] = x + (x * e.gain - x) * amount;
   }
@@ -518,6 +526,9 @@ KERNEL_INLINE void MixFrame(double* h, const double* branch, int frame, DcMix& d
 // frames ahead; the gain is applied to the frame about to be filtered.
 constexpr int kEnvelopeLead = 8;
 constexpr int kCandidateBlock = 4;
+static_assert(4 * (kEnvelopeLead + kCandidateBlock) <= kTransientRing &&
+                  kTransientRing % (4 * kCandidateBlock) == 0,
+              "the rings must hold the frames between envelopes and gains, in whole blocks");
 
 KERNEL_INLINE void TransientBlock(int firstFrame, int count, TransientPipe& t) {
   const int end = std::min(count, firstFrame + kCandidateBlock);
@@ -678,9 +689,9 @@ KERNEL_INLINE void KernelBody(const EngineKernelJob& job) {
   double* branch = h + 8 * kKernelChunkFrames;
   double* scratch = branch + 8 * kKernelChunkFrames;
   transient.medium = scratch;
-  transient.fast = scratch + 4 * kKernelChunkFrames;
-  transient.slow = scratch + 8 * kKernelChunkFrames;
-  transient.candidate = scratch + 12 * kKernelChunkFrames;
+  transient.fast = scratch + kTransientRing;
+  transient.slow = scratch + 2 * kTransientRing;
+  transient.candidate = scratch + 3 * kTransientRing;
   for (int start = 0; start < job.frames; start += kKernelChunkFrames) {
     const int frames = std::min(kKernelChunkFrames, job.frames - start);
     const int high = 4 * frames;
