@@ -40,18 +40,21 @@ bool IPlugGraphics::PaintRegion(const Rect& region, cairo_surface_t* surface) {
   if (controls.empty() || surface == nullptr) return true;
   cairo_t* cr = ClippedContext(surface, region);
   for (IControl* control : controls) {
+    const bool drawable = !control->hidden && !control->rect.IsEmpty();
+    // A control outside the region keeps its dirty flag: an exposure paint of part of the
+    // window must not drop a change that waits for the next tick. Hidden controls and
+    // controls without a rectangle are never drawn, so any paint cleans them.
+    if (drawable && (region.IsEmpty() || !Overlaps(control->rect, region))) continue;
     // Cleaned before it draws: a host value that lands while it draws marks it dirty again,
     // so the next tick paints that value instead of the one read here.
     control->MarkClean();
-    if (!control->hidden && !control->rect.IsEmpty() && !region.IsEmpty() &&
-        Overlaps(control->rect, region)) {
-      control->Draw(cr);
-      // A control that put the context into an error state would blank every
-      // control after it; they get a fresh context instead.
-      if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-        cairo_destroy(cr);
-        cr = ClippedContext(surface, region);
-      }
+    if (!drawable) continue;
+    control->Draw(cr);
+    // A control that put the context into an error state would blank every control after
+    // it; they get a fresh context instead.
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+      cairo_destroy(cr);
+      cr = ClippedContext(surface, region);
     }
   }
   cairo_destroy(cr);

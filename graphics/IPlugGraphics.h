@@ -21,7 +21,9 @@ public:
 
   // Draws every visible control whose rect overlaps `region` (right >= left,
   // left < right, bottom >= top, top < bottom), in list order, clipped to the
-  // region, and marks every control clean, drawn or not. Always true.
+  // region, and marks it clean; hidden controls and controls with an empty rect
+  // are cleaned too. A visible control outside the region stays dirty for the
+  // next tick. Always true.
   bool PaintRegion(const Rect& region, cairo_surface_t* surface) override;
 
   EditorSkin* Skin() const { return skin.get(); }

@@ -93,15 +93,16 @@ TEST_F(Drawing, ControlsTouchingTheRegionsLeftOrTopEdgeAreDrawn) {
     Rect rect;
     bool hidden;
     bool drawn;
+    bool dirtyAfter; // still waiting for a paint that reaches it
   };
   const Case cases[] = {
-      {{60, 60, 70, 70}, false, true},    // inside
-      {{40, 60, 50, 70}, false, true},    // right edge on the region's left edge
-      {{60, 40, 70, 50}, false, true},    // bottom edge on the region's top edge
-      {{100, 60, 110, 70}, false, false}, // starts at the region's right edge
-      {{60, 100, 70, 110}, false, false}, // starts at the region's bottom edge
-      {{60, 60, 70, 70}, true, false},    // hidden
-      {{}, false, false},                 // empty
+      {{60, 60, 70, 70}, false, true, false},   // inside
+      {{40, 60, 50, 70}, false, true, false},   // right edge on the region's left edge
+      {{60, 40, 70, 50}, false, true, false},   // bottom edge on the region's top edge
+      {{100, 60, 110, 70}, false, false, true}, // starts at the region's right edge
+      {{60, 100, 70, 110}, false, false, true}, // starts at the region's bottom edge
+      {{60, 60, 70, 70}, true, false, false},   // hidden
+      {{}, false, false, false},                // empty
   };
   std::vector<RecordingControl*> controls;
   for (const Case& c : cases) {
@@ -112,9 +113,15 @@ TEST_F(Drawing, ControlsTouchingTheRegionsLeftOrTopEdgeAreDrawn) {
   EXPECT_TRUE(graphics->PaintRegion(region, surface));
   for (std::size_t i = 0; i < controls.size(); ++i) {
     EXPECT_EQ(controls[i]->draws, cases[i].drawn ? 1 : 0) << i;
-    EXPECT_FALSE(controls[i]->IsDirty()) << i; // visited, drawn or not
+    EXPECT_EQ(controls[i]->IsDirty(), cases[i].dirtyAfter) << i;
   }
+  // The controls the region missed are what the next tick repaints.
   Rect area;
+  EXPECT_TRUE(graphics->CollectDirtyArea(area));
+  EXPECT_EQ(area, (Rect{60, 60, 110, 110}));
+  graphics->PaintRegion(area, surface);
+  EXPECT_EQ(controls[3]->draws, 1);
+  EXPECT_EQ(controls[4]->draws, 1);
   EXPECT_FALSE(graphics->CollectDirtyArea(area));
 }
 
