@@ -153,7 +153,7 @@ void EqEngine::Run(EngineKernelJob& job, int n, const BlockSettings& s) {
   job.phaseInverted = s.phaseInverted;
   job.shaper = &transientShaper;
   job.work = work.Data();
-  if (useAvx2) {
+  if (useAvx2.load(std::memory_order_relaxed)) {
     job.saturationCurve = SaturationCurveAvx2;
     RunEngineKernelAvx2(job);
   } else {

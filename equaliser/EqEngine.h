@@ -57,7 +57,7 @@ public:
 
   // Chooses the instruction set of the processing kernels. Automatic picks
   // AVX2 with FMA when the processor has them; Baseline forces the plain
-  // x86-64 path (tests compare both).
+  // x86-64 path (tests compare both). [any thread] Takes effect at the next block.
   enum class Kernel { Automatic, Baseline };
   void SelectKernel(Kernel kernel);
 
@@ -84,7 +84,7 @@ private:
   std::atomic<double> outputGain{0.5};
   std::atomic<double> softTran{0.0};
   std::atomic<double> oversampledRate;
-  bool useAvx2 = false;
+  std::atomic<bool> useAvx2{false};
 
   static constexpr double kFastShape = 0.25;
   static constexpr double kSlowShape = 0.75;
