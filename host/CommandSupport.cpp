@@ -58,6 +58,21 @@ bool ApplySetting(PluginInstance& instance, const std::string& setting) {
   return true;
 }
 
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string ValueWithUnit(const std::string& text, const std::string& unit) {
   if (unit.empty() || text.size() <= unit.size() ||
       text.compare(text.size() - unit.size(), unit.size(), unit) != 0)

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class PendingFile;
@@ -34,6 +35,9 @@ std::unique_ptr<PluginModule> LoadModule(const std::string& path, bool quiet = f
 bool IsSetting(const std::string& text);
 // Applies "NAME=VALUE" as a host automation value; false after printing the reason.
 bool ApplySetting(PluginInstance& instance, const std::string& setting);
+// Text from a file or the plug-in made safe for one line of a terminal: control bytes other than
+// tab (a line feed, an escape sequence's ESC, NUL) are shown as \xNN; other bytes pass unchanged.
+std::string Printable(std::string_view text);
 // The plug-in's value text split into number and unit ("0.00dB" -> "0.00 dB").
 std::string ValueWithUnit(const std::string& text, const std::string& unit);
 bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& error);

@@ -185,7 +185,7 @@ int ShowEditor(const std::string& modulePath, const EditorOptions& options,
   KorvelState state;
   if (instance->GetState(bytes) != AAX_SUCCESS || !KorvelState::Decode(bytes, state, error))
     return Fail("the plug-in gave no readable state: " + error);
-  std::printf("preset: %s\n", state.presetName.c_str());
+  std::printf("preset: %s\n", Printable(state.presetName).c_str());
   state.PrintValues(*instance);
   return kOk;
 }

@@ -9,8 +9,8 @@ namespace HostCommands {
 namespace {
 
 void ShowPreset(const PluginInstance& instance, const PresetData& preset) {
-  std::printf("preset: %s\nnotes: %s / %s\n", preset.name.c_str(), preset.note1.c_str(),
-              preset.note2.c_str());
+  std::printf("preset: %s\nnotes: %s / %s\n", Printable(preset.name).c_str(),
+              Printable(preset.note1).c_str(), Printable(preset.note2).c_str());
   for (std::size_t i = 0; i < preset.values.size(); ++i) {
     const PluginInstance::Parameter* p = instance.FindParameter(std::to_string(i + 1));
     if (!p) continue;
@@ -51,7 +51,7 @@ int Presets(const std::string& modulePath, const Arguments& args) {
 
   if (action == "list") {
     for (const std::string& name : UserPresets::List())
-      std::printf("%s\n", name.c_str());
+      std::printf("%s\n", Printable(name).c_str());
     return kOk;
   }
   if (action == "show") {

@@ -55,11 +55,14 @@ bool Read(const std::string& name, const PluginInstance& instance, PresetData& p
           std::string& error) {
   const std::vector<std::string> names = List();
   if (std::find(names.begin(), names.end(), name) == names.end()) {
-    std::string known;
-    for (const std::string& n : names)
-      known += (known.empty() ? "" : ", ") + n;
-    error = "no user preset named \"" + name + "\"" +
-            (known.empty() ? "" : "; the presets are: " + known);
+    // Appended piece by piece: g++ 12 warns falsely about a literal + a temporary string.
+    error = "no user preset named \"";
+    error += HostCommands::Printable(name);
+    error += '"';
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      error += i == 0 ? "; the presets are: " : ", ";
+      error += HostCommands::Printable(names[i]);
+    }
     return false;
   }
   std::vector<unsigned char> bytes;
@@ -79,7 +82,9 @@ void Apply(PluginInstance& instance, const PresetData& preset) {
 bool Save(const std::string& name, PluginInstance& instance, std::string& error) {
   if (name.empty() || name == "." || name == ".." ||
       name.find_first_of("/\\,\n\r") != std::string::npos) {
-    error = "\"" + name + "\" cannot be a preset name (no slashes, commas or line breaks)";
+    error = '"';
+    error += HostCommands::Printable(name);
+    error += "\" cannot be a preset name (no slashes, commas or line breaks)";
     return false;
   }
   if (name == kDefaultName) {
