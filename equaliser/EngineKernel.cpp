@@ -23,7 +23,10 @@
 //   stage 2 four samples behind stage 1 and each filter one sample behind the
 //   one before it, so the eight recursions of an iteration are independent and
 //   their latencies overlap. The arithmetic per sample and filter is that of
-//   the filter classes, in the same order.
+//   the filter classes, in the same order (the peak's and high-pass's final
+//   doubling is folded into their coefficients, which is exact);
+// - the transient stage assumes the engine's shapes (exponents -0.5 and 1)
+//   and evaluates its gain in an equivalent form, equal to rounding.
 
 namespace {
 
@@ -114,17 +117,6 @@ KERNEL_INLINE void StoreHalfBand(const HalfBandLanes& h, HalfBandFilter& l, Half
       r->YState()[2 * p + 1] = h.y[p][3];
     }
   }
-}
-
-// Both chains, both channels: lanes 0-1 run chain 0, lanes 2-3 chain 1.
-KERNEL_INLINE V4 RunChains(HalfBandLanes& h, V4 s) {
-  for (int p = 0; p < kSectionPairs; ++p) {
-    const V4 t = Flush((s - h.y[p]) * h.c[p] + h.x[p]);
-    h.x[p] = s;
-    h.y[p] = t;
-    s = t;
-  }
-  return s;
 }
 
 // A half-band filter whose four section pairs are skewed in time: at step k

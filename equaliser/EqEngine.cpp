@@ -30,6 +30,8 @@ EqEngine::EqEngine(double sampleRate)
       stageL1(kOversampling * sampleRate), stageR1(kOversampling * sampleRate),
       stageL2(kOversampling * sampleRate), stageR2(kOversampling * sampleRate),
       work(2 * kMaxBlockFrames), oversampledRate(kOversampling * sampleRate) {
+  // The kernel's transient stage is written for these shapes' exponents.
+  static_assert(kFastShape == 0.25 && kSlowShape == 0.75);
   SelectKernel(Kernel::Automatic);
 }
 
