@@ -24,7 +24,9 @@ bool Read(const std::string& path, AudioData& audio, std::string& error) {
     error = "cannot read " + path + ": " + Reason(nullptr);
     return false;
   }
-  if (info.channels <= 0 || info.channels > 64) {
+  // libsndfile itself refuses more than its own channel limit; any count it opens is read, so
+  // the caller can say what it makes of the count.
+  if (info.channels <= 0) {
     sf_close(file);
     error = "cannot read " + path + ": it has " + std::to_string(info.channels) + " channels";
     return false;
