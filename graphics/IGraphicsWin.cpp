@@ -218,18 +218,27 @@ IGraphics::NativeWindow IGraphicsWin::OpenWindow(NativeWindow parent) {
   return window;
 }
 
-void IGraphicsWin::CloseWindow() {
-  if (window == NativeWindow::None) return;
-  kw::WindowSystem* ws = System();
+void IGraphicsWin::ForgetWindow() {
   // The text entry box goes with the window; its text is not applied.
   textEntryWindow = NativeWindow::None;
   textEntryControl = nullptr;
   textEntryParam = nullptr;
   defaultEditProc = nullptr;
   textEntryState = kTextEntryIdle;
-  const NativeWindow closing = window;
+  releaseSwallowed = false;
   window = NativeWindow::None;
   rawDpiScale = 0.0;
+  // A drag cut short by the window going still ends its gesture, or the host would keep the
+  // parameter touched.
+  ReleaseMouseCapture();
+  EndOpenGesture();
+}
+
+void IGraphicsWin::CloseWindow() {
+  if (window == NativeWindow::None) return;
+  kw::WindowSystem* ws = System();
+  const NativeWindow closing = window;
+  ForgetWindow();
   if (ws != nullptr) ws->DestroyWindow(closing);
   if (--openWindowCount == 0 && ws != nullptr) ws->UnregisterClass(kWindowClassName);
 }
@@ -247,12 +256,7 @@ std::intptr_t IGraphicsWin::WindowProcedure(NativeWindow hwnd, kw::Message& mess
   if (self == nullptr || self->window != hwnd) return ws->DefaultProcedure(hwnd, message);
   if (message.kind == kw::MessageKind::Destroy) {
     // Destroyed by someone else (its host window went first): the editor is closed now.
-    self->textEntryWindow = NativeWindow::None;
-    self->textEntryControl = nullptr;
-    self->textEntryParam = nullptr;
-    self->textEntryState = kTextEntryIdle;
-    self->window = NativeWindow::None;
-    self->rawDpiScale = 0.0;
+    self->ForgetWindow();
     --openWindowCount;
     return ws->DefaultProcedure(hwnd, message);
   }

@@ -95,6 +95,8 @@ private:
   void CompleteTextEntry();
   void CloseTextEntry();
   void RedrawDirty();
+  // Drops everything tied to the editor window, which is closing or already gone.
+  void ForgetWindow();
   korvel::window::WindowSystem* System() const;
 
   int textEntryState = kTextEntryIdle;

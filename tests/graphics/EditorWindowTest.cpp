@@ -129,6 +129,26 @@ TEST_F(EditorWindow, CloseMessageAndHostDestructionCloseTheEditor) {
   EXPECT_NE(Open(), WindowHandle::None);
 }
 
+// A drag the closing window cuts short still ends its gesture, whichever way the window goes.
+TEST_F(EditorWindow, ClosingDuringADragEndsTheGesture) {
+  RecordingControl* control = Add({10, 10, 60, 60}, 1);
+  for (const bool hostDestroys : {false, true}) {
+    plug.events.clear();
+    Open();
+    screen.MoveMouse(screen.ClientToScreen(editor, {20, 20}));
+    screen.PressButton(window::MouseButton::Left);
+    if (hostDestroys) {
+      screen.DestroyWindow(hostTop);
+    } else {
+      graphics->CloseWindow();
+    }
+    EXPECT_EQ(plug.events, (std::vector<std::string>{"begin 1", "end 1"})) << hostDestroys;
+    EXPECT_EQ(graphics->MouseCapture(), -1);
+    screen.ReleaseButton(window::MouseButton::Left);
+  }
+  EXPECT_EQ(control->calls, (std::vector<std::string>{"down", "down"}));
+}
+
 TEST_F(EditorWindow, TimerRepaintsOnlyDirtyControls) {
   RecordingControl* a = Add({0, 0, 100, 100});
   RecordingControl* b = Add({200, 0, 300, 100});
