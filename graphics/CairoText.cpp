@@ -9,11 +9,3 @@ std::string CairoSafeText(std::string_view text) {
 void ShowTextSafely(cairo_t* cr, std::string_view text) {
   cairo_show_text(cr, CairoSafeText(text).c_str());
 }
-
-void TextPathSafely(cairo_t* cr, std::string_view text) {
-  cairo_text_path(cr, CairoSafeText(text).c_str());
-}
-
-void TextExtentsSafely(cairo_t* cr, std::string_view text, cairo_text_extents_t* extents) {
-  cairo_text_extents(cr, CairoSafeText(text).c_str(), extents);
-}
