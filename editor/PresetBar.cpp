@@ -88,6 +88,5 @@ PresetBar::PresetBar(IPlugBase* plug, const Rect& barRect, int bypassParamIdx,
   powerButton = new PWPowerButton(plug, graphics->MakeRect(5, top, 36 * s, std::trunc(34 * s)),
                                   bypassParamIdx);
   graphics->AttachControl(powerButton);
-  resizer = new PWCornerResizer(plug, graphics->MakeScaledRect(724, 174, 16, 16));
-  graphics->AttachControl(resizer);
+  graphics->AttachControl(new PWCornerResizer(plug, graphics->MakeScaledRect(724, 174, 16, 16)));
 }

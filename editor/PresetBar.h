@@ -3,7 +3,6 @@
 #include "editor/EditorPresetLink.h"
 #include "editor/PWButton.h"
 
-class PWCornerResizer;
 class PWPresetMenu;
 class PWPresetsManager;
 
@@ -22,7 +21,6 @@ public:
   bool Draw(cairo_t* cr) override;
 
   void SetPresetsManager(PWPresetsManager* manager) { presetsManager = manager; }
-  int CommandCode() const { return commandCode; }
 
 private:
   int commandCode;
@@ -41,11 +39,6 @@ public:
   PresetBar& operator=(const PresetBar&) = delete;
 
   PWPresetMenu* Menu() const { return menu; }
-  PWPowerButton* PowerButton() const { return powerButton; }
-  PWPresetButton* PreviousButton() const { return previousButton; }
-  PWPresetButton* NextButton() const { return nextButton; }
-  PWPresetButton* SaveButton() const { return saveButton; }
-  PWCornerResizer* Resizer() const { return resizer; }
 
 private:
   PWPresetsManager* presetsManager;
@@ -54,6 +47,5 @@ private:
   PWPresetButton* previousButton = nullptr;
   PWPresetButton* nextButton = nullptr;
   PWPresetButton* saveButton = nullptr;
-  PWCornerResizer* resizer = nullptr;
   EditorPresetLink editorLink;
 };

@@ -80,7 +80,6 @@ public:
 
   int GetTextEntryState() const { return textEntryState; }
   NativeWindow GetTextEntryWindow() const { return textEntryWindow; }
-  NativeWindow GetParentWindow() const { return parentWindow; }
 
 protected:
   // One tick of the redraw timer: text entry completion, then the dirty repaint.
