@@ -219,10 +219,11 @@ void IGraphics::SyncControlsFromParameter(int paramIdx, double value, bool isNor
 
 void IGraphics::RescaleAllControls() {
   const std::vector<IControl*> snapshot = controls;
+  const double s = Scale();
   for (IControl* control : snapshot) {
     const Rect& d = control->designRect;
     if (d.right > 0.0 && d.bottom > 0.0) {
-      const Rect scaled{d.left * scale, d.top * scale, d.right * scale, d.bottom * scale};
+      const Rect scaled{d.left * s, d.top * s, d.right * s, d.bottom * s};
       control->targetRect = scaled;
       control->SetRect(scaled);
     }

@@ -23,6 +23,7 @@
 #include "graphics/TextStyle.h"
 #include "platform/window/WindowTypes.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -102,9 +103,10 @@ public:
   int FrameRate() const { return frameRate; }
   int Width() const { return width; }
   int Height() const { return height; }
-  // The user scale on top of the DPI scale (1.0 to 1.5 from the corner resizer).
-  double Scale() const { return scale; }
-  void SetScale(double s) { scale = s; }
+  // The user scale on top of the DPI scale (1.0 to 1.5 from the corner resizer). Set on the
+  // user-interface thread; read on any thread (the plug-in saves it in its state).
+  double Scale() const { return scale.load(); }
+  void SetScale(double s) { scale.store(s); }
   // (horizontal + vertical pixels per inch) / 2 (integer division) / 96, at
   // least 1.0; reads the screen on every call and keeps the unclamped quotient.
   double QueryDpiScale();
@@ -233,7 +235,7 @@ protected:
 
   std::vector<IControl*> controls; // owned; a control's index is its position
   IPlugBase* plug = nullptr;
-  double scale = 1.0;
+  std::atomic<double> scale{1.0};
   bool cursorHidden = false;
   int hiddenCursorX = -1;
   int hiddenCursorY = -1;

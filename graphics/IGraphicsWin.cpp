@@ -474,7 +474,8 @@ void IGraphicsWin::CreateTextEntry(IControl* control, const TextStyle& style, co
   const int left = static_cast<int>(rect.left);
   const int top = static_cast<int>(rect.top);
   const int boxWidth = static_cast<int>(rect.right - rect.left);
-  const int boxHeight = static_cast<int>((rect.bottom - rect.top) - 2.0 * QueryDpiScale() * scale);
+  const int boxHeight =
+      static_cast<int>((rect.bottom - rect.top) - 2.0 * QueryDpiScale() * Scale());
   kw::WindowCreation creation;
   creation.className = "EDIT";
   creation.title = kw::MakeValidUtf8(initialText ? initialText : "");
