@@ -10,16 +10,15 @@ AAX_Result HostViewContainer::SetViewSize(const AAX_Point& size) {
   sizeRequests.push_back(size);
   if (!(size.horz > 0.0f) || !(size.vert > 0.0f) || size.horz > 16384.0f || size.vert > 16384.0f)
     return AAX_ERROR_INVALID_ARGUMENT;
-  sizePending = true;
+  pendingSize = size;
   return AAX_SUCCESS;
 }
 
 void HostViewContainer::ApplyPendingSize() {
-  if (!sizePending || sizeRequests.empty()) return;
-  sizePending = false;
-  const AAX_Point& size = sizeRequests.back();
-  const kw::RectI bounds{0, 0, static_cast<int>(std::lround(size.horz)),
-                         static_cast<int>(std::lround(size.vert))};
+  if (!pendingSize) return;
+  const kw::RectI bounds{0, 0, static_cast<int>(std::lround(pendingSize->horz)),
+                         static_cast<int>(std::lround(pendingSize->vert))};
+  pendingSize.reset();
   system.SetWindowBounds(frame, bounds, kw::BoundsFlags::KeepPosition);
 }
 

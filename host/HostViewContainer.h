@@ -3,6 +3,7 @@
 #include "platform/aax/AAX_IViewContainer.h"
 #include "platform/window/WindowTypes.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,13 +35,15 @@ public:
   // Parameter mouse-downs are taken (answered 0) while this is set.
   void TakeParameterClicks(bool take) { takeClicks = take; }
   const std::vector<MouseDown>& MouseDowns() const { return mouseDowns; }
+  // Every request, refused ones included.
   const std::vector<AAX_Point>& SizeRequests() const { return sizeRequests; }
 
 private:
   korvel::window::WindowSystem& system;
   korvel::window::WindowHandle frame;
   bool takeClicks = false;
-  bool sizePending = false;
+  // The last size request the host accepts; a refused one leaves it as it was.
+  std::optional<AAX_Point> pendingSize;
   std::vector<MouseDown> mouseDowns;
   std::vector<AAX_Point> sizeRequests;
 };

@@ -8,6 +8,7 @@
 #include "platform/window/HeadlessScreen.h"
 
 #include <cairo.h>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -140,6 +141,22 @@ TEST_F(EditorBridge, ClosingAndOpeningAgainReusesTheSameEditor) {
   instance->Automation().ClearEvents();
   screen->Drag(session->View(), kSoftTranKnob, 0, -20, 2);
   EXPECT_FALSE(instance->Automation().Events().empty());
+}
+
+TEST(HostViewContainer, ARefusedSizeLeavesTheLastAcceptedOnePending) {
+  kw::HeadlessScreen screen(kw::HeadlessScreenSettings{96, 96});
+  const kw::WindowHandle frame = screen.CreateFrame({0, 0, 740, 190});
+  HostViewContainer container(screen, frame);
+  EXPECT_EQ(container.SetViewSize({209.0f, 814.0f}), AAX_SUCCESS);
+  for (const AAX_Point bad :
+       {AAX_Point{0.0f, 900.0f}, AAX_Point{std::nanf(""), 900.0f}, AAX_Point{200.0f, 1e9f}})
+    EXPECT_EQ(container.SetViewSize(bad), AAX_ERROR_INVALID_ARGUMENT);
+  container.ApplyPendingSize();
+  const kw::RectI bounds = screen.GetWindowRect(frame);
+  EXPECT_EQ(bounds.Width(), 814);
+  EXPECT_EQ(bounds.Height(), 209);
+  EXPECT_EQ(container.SizeRequests().size(), 4u);
+  screen.DestroyWindow(frame);
 }
 
 // A container without a native window.
