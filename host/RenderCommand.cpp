@@ -105,7 +105,8 @@ int SetUp(PluginInstance& instance, const RenderOptions& options) {
   return kOk;
 }
 
-// Runs `input` through the instance block by block into `writer`; the seconds it took.
+// Runs `input` through the instance block by block into `writer`; the seconds the plug-in spent
+// rendering (writing the file is not counted).
 double RenderBlocks(PluginInstance& instance, const AudioData& input, int block, bool progress,
                     AudioFile::FloatWavWriter& writer) {
   const std::size_t channels = input.channels.size();
@@ -116,22 +117,22 @@ double RenderBlocks(PluginInstance& instance, const AudioData& input, int block,
   std::vector<float*> out(channels);
   for (std::size_t c = 0; c < channels; ++c)
     out[c] = output[c].data();
-  const auto started = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration rendering{};
   for (long long start = 0; start < total; start += block) {
     const int frames = static_cast<int>(std::min<long long>(block, total - start));
     for (std::size_t c = 0; c < channels; ++c)
       in[c] = input.channels[c].data() + start;
+    const auto started = std::chrono::steady_clock::now();
     instance.Render(in.data(), out.data(), frames);
+    rendering += std::chrono::steady_clock::now() - started;
     writer.Write(out.data(), frames);
     if (progress && (start / block) % 64 == 0) DrawProgress(start + frames, total);
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (progress) {
     DrawProgress(total, total);
     std::fprintf(stderr, "\n");
   }
-  return seconds;
+  return std::chrono::duration<double>(rendering).count();
 }
 
 } // namespace
