@@ -3,6 +3,7 @@
 #include "host/Commands.h"
 #include "host/PluginInstance.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -50,6 +51,13 @@ std::size_t KorvelState::PrintValues(const PluginInstance& instance) const {
     const std::string id = std::to_string(i + 1);
     const PluginInstance::Parameter* p = instance.FindParameter(id);
     if (!p || p->id != id) break;
+    // A NaN has no place on the parameter's scale (loading the state leaves that parameter
+    // alone), so it is shown as it is rather than as the bottom of the range.
+    if (std::isnan(values[i])) {
+      std::printf("  %-20s nan (not a value)\n", p->info.name);
+      ++shown;
+      continue;
+    }
     double normalized = 0.0;
     if (!instance.NormalizedFromReal(*p, values[i], normalized)) break;
     std::printf(

@@ -173,22 +173,25 @@ TEST_F(HostProgram, StateSavedShownAndLoadedRoundTrips) {
   EXPECT_EQ(a.channels, b.channels);
 }
 
-TEST_F(HostProgram, StateShowKeepsAForeignPresetNameOnOneLine) {
-  // Version, name length, a name with a line feed, an escape sequence and a NUL, the scale.
+TEST_F(HostProgram, StateShowKeepsForeignNamesOnOneLineAndShowsValuesAsStored) {
+  // Version, name length, a name with a line feed, an escape sequence and a NUL.
   const std::string name("Warm\n\x1b[2J\0x", 11);
   std::string chunk(8, '\0'); // 0x030200 and the length, little-endian
   chunk[1] = 0x02;
   chunk[2] = 0x03;
   chunk[4] = static_cast<char>(name.size());
   chunk += name;
-  const double scale = 1.0;
-  chunk.append(reinterpret_cast<const char*>(&scale), sizeof scale);
+  // The scale, then Drive as NaN and Low Shelf Freq far above its range.
+  for (const double v : {1.0, std::nan(""), 1e300})
+    chunk.append(reinterpret_cast<const char*>(&v), sizeof v);
   std::ofstream(Path("foreign.korv"), std::ios::binary) << chunk;
 
   const Outcome run = Host({"state", "show", Path("foreign.korv")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("preset: Warm\\x0A\\x1B[2J\\x00x\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("holds 0 of the 16"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Drive                nan (not a value)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Low Shelf Freq       300.00 Hz"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("holds 2 of the 16"), std::string::npos) << run.out;
 }
 
 TEST_F(HostProgram, PresetsAreSavedListedShownAndApplied) {
