@@ -288,9 +288,6 @@ std::intptr_t IGraphicsWin::HandleMessage(kw::Message& message) {
     }
     return ws->DefaultProcedure(self, message);
   }
-  const MouseModifiers mods = ModifiersFrom(message);
-  const int x = message.position.x;
-  const int y = message.position.y;
   switch (message.kind) {
   case MessageKind::FocusGained:
   case MessageKind::FocusLost:
@@ -335,6 +332,25 @@ std::intptr_t IGraphicsWin::HandleMessage(kw::Message& message) {
     message.foreground = RgbOf(textEntryControl->textStyle.entryForeground);
     message.answered = true;
     return 1;
+  case MessageKind::MouseMove:
+  case MessageKind::ButtonDown:
+  case MessageKind::ButtonUp:
+  case MessageKind::DoubleClick:
+  case MessageKind::Wheel:
+    return HandleMouseMessage(message);
+  default:
+    return ws->DefaultProcedure(self, message);
+  }
+}
+
+std::intptr_t IGraphicsWin::HandleMouseMessage(kw::Message& message) {
+  kw::WindowSystem* ws = System();
+  const NativeWindow self = window;
+  using kw::MessageKind;
+  const MouseModifiers mods = ModifiersFrom(message);
+  const int x = message.position.x;
+  const int y = message.position.y;
+  switch (message.kind) {
   case MessageKind::MouseMove:
     if ((message.keyState & (kw::KeyState::LeftButton | kw::KeyState::RightButton)) &&
         ws->GetCapture() == self && textEntryWindow == NativeWindow::None) {

@@ -89,6 +89,8 @@ private:
   static std::intptr_t WindowProcedure(NativeWindow hwnd, korvel::window::Message& message);
   static std::intptr_t TextEntryProcedure(NativeWindow hwnd, korvel::window::Message& message);
   std::intptr_t HandleMessage(korvel::window::Message& message);
+  // Mouse moves, presses, releases, double clicks and the wheel.
+  std::intptr_t HandleMouseMessage(korvel::window::Message& message);
   bool HandleTextEntryKey(korvel::window::Message& message);
   MouseModifiers ModifiersFrom(const korvel::window::Message& message) const;
   void CompleteTextEntry();
