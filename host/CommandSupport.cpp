@@ -9,8 +9,32 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <unistd.h>
 
 namespace HostCommands {
+
+namespace {
+std::FILE* results = nullptr;
+} // namespace
+
+void SeparateResults() {
+  std::fflush(stdout);
+  const int own = dup(STDOUT_FILENO);
+  if (own < 0) return;
+  std::FILE* stream = fdopen(own, "w");
+  if (!stream || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    if (stream)
+      std::fclose(stream);
+    else
+      close(own);
+    return;
+  }
+  results = stream;
+}
+
+std::FILE* Results() {
+  return results ? results : stdout;
+}
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "korvel-host: %s\n", message.c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,12 @@ int Presets(const std::string& modulePath, const Arguments& args);
 int Editor(const std::string& modulePath, const Arguments& args);
 
 // Shared by the commands.
+// Where the commands print their results: the program's standard output. The plug-in may print
+// to standard output too (its presets manager reports failures there); SeparateResults, called
+// once at start, points file descriptor 1 at standard error and keeps the real standard output
+// for Results(), so describe --json and the other results stay clean.
+void SeparateResults();
+std::FILE* Results();
 int Fail(const std::string& message);
 int UsageError(const std::string& message);
 // Loads the module (quietly when asked); null after printing the reason.

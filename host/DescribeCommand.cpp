@@ -108,63 +108,67 @@ std::string VersionText(std::uint32_t v) {
 }
 
 void PrintJson(const Summary& s, const PluginModule& module, const PluginInstance& instance) {
-  std::printf("{\n  \"name\": %s,\n  \"manufacturer\": %s,\n  \"category\": %u,\n",
-              JsonText(s.name).c_str(), JsonText(s.manufacturer).c_str(), s.category);
-  std::printf("  \"manufacturerId\": %s,\n  \"productId\": %s,\n  \"packageVersion\": %u,\n",
-              JsonText(s.manufacturerId).c_str(), JsonText(s.productId).c_str(), s.packageVersion);
-  std::printf("  \"latency\": %d,\n  \"bundleId\": %s,\n  \"components\": [", s.latency,
-              JsonText(s.bundleId).c_str());
+  std::fprintf(Results(), "{\n  \"name\": %s,\n  \"manufacturer\": %s,\n  \"category\": %u,\n",
+               JsonText(s.name).c_str(), JsonText(s.manufacturer).c_str(), s.category);
+  std::fprintf(Results(),
+               "  \"manufacturerId\": %s,\n  \"productId\": %s,\n  \"packageVersion\": %u,\n",
+               JsonText(s.manufacturerId).c_str(), JsonText(s.productId).c_str(), s.packageVersion);
+  std::fprintf(Results(), "  \"latency\": %d,\n  \"bundleId\": %s,\n  \"components\": [", s.latency,
+               JsonText(s.bundleId).c_str());
   const auto& components = module.Effect()->Components();
   for (std::size_t i = 0; i < components.size(); ++i) {
     const HostPropertyMap* p = components[i]->Properties();
-    std::printf("%s\n    {\"inputs\": %d, \"outputs\": %d, \"inputStemFormat\": %d, "
-                "\"outputStemFormat\": %d, \"nativeId\": %s, \"audioSuiteId\": %s}",
-                i ? "," : "", components[i]->InputChannels(), components[i]->OutputChannels(),
-                PropertyOf(p, AAX_eProperty_InputStemFormat),
-                PropertyOf(p, AAX_eProperty_OutputStemFormat),
-                JsonText(IdOf(p, AAX_eProperty_PlugInID_Native)).c_str(),
-                JsonText(IdOf(p, AAX_eProperty_PlugInID_AudioSuite)).c_str());
+    std::fprintf(Results(),
+                 "%s\n    {\"inputs\": %d, \"outputs\": %d, \"inputStemFormat\": %d, "
+                 "\"outputStemFormat\": %d, \"nativeId\": %s, \"audioSuiteId\": %s}",
+                 i ? "," : "", components[i]->InputChannels(), components[i]->OutputChannels(),
+                 PropertyOf(p, AAX_eProperty_InputStemFormat),
+                 PropertyOf(p, AAX_eProperty_OutputStemFormat),
+                 JsonText(IdOf(p, AAX_eProperty_PlugInID_Native)).c_str(),
+                 JsonText(IdOf(p, AAX_eProperty_PlugInID_AudioSuite)).c_str());
   }
-  std::printf("\n  ],\n  \"parameters\": [");
+  std::fprintf(Results(), "\n  ],\n  \"parameters\": [");
   const auto& parameters = instance.Parameters();
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const AAX_SParameterInfo& info = parameters[i].info;
-    std::printf("%s\n    {\"id\": %s, \"name\": %s, \"type\": \"%s\", \"valueType\": \"%s\", "
-                "\"min\": %s, \"max\": %s, \"default\": %s, \"steps\": %d, \"label\": %s}",
-                i ? "," : "", JsonText(parameters[i].id).c_str(), JsonText(info.name).c_str(),
-                TypeName(info), ValueTypeName(info), JsonNumber(info.minimum).c_str(),
-                JsonNumber(info.maximum).c_str(), JsonNumber(info.defaultValue).c_str(), info.steps,
-                JsonText(info.unit).c_str());
+    std::fprintf(Results(),
+                 "%s\n    {\"id\": %s, \"name\": %s, \"type\": \"%s\", \"valueType\": \"%s\", "
+                 "\"min\": %s, \"max\": %s, \"default\": %s, \"steps\": %d, \"label\": %s}",
+                 i ? "," : "", JsonText(parameters[i].id).c_str(), JsonText(info.name).c_str(),
+                 TypeName(info), ValueTypeName(info), JsonNumber(info.minimum).c_str(),
+                 JsonNumber(info.maximum).c_str(), JsonNumber(info.defaultValue).c_str(),
+                 info.steps, JsonText(info.unit).c_str());
   }
-  std::printf("\n  ]\n}\n");
+  std::fprintf(Results(), "\n  ]\n}\n");
 }
 
 void PrintText(const Summary& s, const PluginModule& module, const PluginInstance& instance) {
-  std::printf("%s by %s\n", s.name.c_str(), s.manufacturer.c_str());
-  std::printf("  category %u, manufacturer id %s, product id %s\n", s.category,
-              s.manufacturerId.c_str(), s.productId.c_str());
-  std::printf("  package version %s (0x%06X), latency %d samples, bundle %s\n",
-              VersionText(s.packageVersion).c_str(), s.packageVersion, s.latency,
-              s.bundleId.c_str());
-  std::printf("components:\n");
+  std::fprintf(Results(), "%s by %s\n", s.name.c_str(), s.manufacturer.c_str());
+  std::fprintf(Results(), "  category %u, manufacturer id %s, product id %s\n", s.category,
+               s.manufacturerId.c_str(), s.productId.c_str());
+  std::fprintf(Results(), "  package version %s (0x%06X), latency %d samples, bundle %s\n",
+               VersionText(s.packageVersion).c_str(), s.packageVersion, s.latency,
+               s.bundleId.c_str());
+  std::fprintf(Results(), "components:\n");
   for (const HostComponentDescriptor* component : module.Effect()->Components()) {
     const HostPropertyMap* p = component->Properties();
-    std::printf("  %d in, %d out: stem formats 0x%08X in, 0x%08X out; native id %s, "
-                "AudioSuite id %s\n",
-                component->InputChannels(), component->OutputChannels(),
-                static_cast<unsigned>(PropertyOf(p, AAX_eProperty_InputStemFormat)),
-                static_cast<unsigned>(PropertyOf(p, AAX_eProperty_OutputStemFormat)),
-                IdOf(p, AAX_eProperty_PlugInID_Native).c_str(),
-                IdOf(p, AAX_eProperty_PlugInID_AudioSuite).c_str());
+    std::fprintf(Results(),
+                 "  %d in, %d out: stem formats 0x%08X in, 0x%08X out; native id %s, "
+                 "AudioSuite id %s\n",
+                 component->InputChannels(), component->OutputChannels(),
+                 static_cast<unsigned>(PropertyOf(p, AAX_eProperty_InputStemFormat)),
+                 static_cast<unsigned>(PropertyOf(p, AAX_eProperty_OutputStemFormat)),
+                 IdOf(p, AAX_eProperty_PlugInID_Native).c_str(),
+                 IdOf(p, AAX_eProperty_PlugInID_AudioSuite).c_str());
   }
-  std::printf("parameters:\n  %-4s %-20s %-10s %-6s %9s %9s %9s %5s  %s\n", "id", "name", "type",
-              "value", "min", "max", "default", "steps", "label");
+  std::fprintf(Results(), "parameters:\n  %-4s %-20s %-10s %-6s %9s %9s %9s %5s  %s\n", "id",
+               "name", "type", "value", "min", "max", "default", "steps", "label");
   for (const PluginInstance::Parameter& parameter : instance.Parameters()) {
     const AAX_SParameterInfo& info = parameter.info;
-    std::printf("  %-4s %-20s %-10s %-6s %9g %9g %9g %5d  %s\n",
-                parameter.id.empty() ? "\"\"" : parameter.id.c_str(), info.name, TypeName(info),
-                ValueTypeName(info), info.minimum, info.maximum, info.defaultValue, info.steps,
-                info.unit);
+    std::fprintf(Results(), "  %-4s %-20s %-10s %-6s %9g %9g %9g %5d  %s\n",
+                 parameter.id.empty() ? "\"\"" : parameter.id.c_str(), info.name, TypeName(info),
+                 ValueTypeName(info), info.minimum, info.maximum, info.defaultValue, info.steps,
+                 info.unit);
   }
 }
 

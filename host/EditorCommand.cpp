@@ -177,15 +177,15 @@ int ShowEditor(const std::string& modulePath, const EditorOptions& options,
   if (!png.Commit(error)) return Fail(error);
 
   const AAX_Point size = session->ViewSize();
-  std::printf("editor %dx%d at %d dpi: %s\n", static_cast<int>(size.horz),
-              static_cast<int>(size.vert), options.dpi, options.screenshot.c_str());
+  std::fprintf(Results(), "editor %dx%d at %d dpi: %s\n", static_cast<int>(size.horz),
+               static_cast<int>(size.vert), options.dpi, options.screenshot.c_str());
   // The plug-in's own values, from its state: a preset applied in the editor changes them
   // without telling the host, so the host's parameter copies may lag behind.
   std::vector<unsigned char> bytes;
   KorvelState state;
   if (instance->GetState(bytes) != AAX_SUCCESS || !KorvelState::Decode(bytes, state, error))
     return Fail("the plug-in gave no readable state: " + error);
-  std::printf("preset: %s\n", Printable(state.presetName).c_str());
+  std::fprintf(Results(), "preset: %s\n", Printable(state.presetName).c_str());
   state.PrintValues(*instance);
   return kOk;
 }

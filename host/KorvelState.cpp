@@ -54,14 +54,14 @@ std::size_t KorvelState::PrintValues(const PluginInstance& instance) const {
     // A NaN has no place on the parameter's scale (loading the state leaves that parameter
     // alone), so it is shown as it is rather than as the bottom of the range.
     if (std::isnan(values[i])) {
-      std::printf("  %-20s nan (not a value)\n", p->info.name);
+      std::fprintf(HostCommands::Results(), "  %-20s nan (not a value)\n", p->info.name);
       ++shown;
       continue;
     }
     double normalized = 0.0;
     if (!instance.NormalizedFromReal(*p, values[i], normalized)) break;
-    std::printf(
-        "  %-20s %s\n", p->info.name,
+    std::fprintf(
+        HostCommands::Results(), "  %-20s %s\n", p->info.name,
         HostCommands::ValueWithUnit(instance.ValueTextFor(*p, normalized), p->info.unit).c_str());
     ++shown;
   }

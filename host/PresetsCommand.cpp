@@ -9,13 +9,13 @@ namespace HostCommands {
 namespace {
 
 void ShowPreset(const PluginInstance& instance, const PresetData& preset) {
-  std::printf("preset: %s\nnotes: %s / %s\n", Printable(preset.name).c_str(),
-              Printable(preset.note1).c_str(), Printable(preset.note2).c_str());
+  std::fprintf(Results(), "preset: %s\nnotes: %s / %s\n", Printable(preset.name).c_str(),
+               Printable(preset.note1).c_str(), Printable(preset.note2).c_str());
   for (std::size_t i = 0; i < preset.values.size(); ++i) {
     const PluginInstance::Parameter* p = instance.FindParameter(std::to_string(i + 1));
     if (!p) continue;
-    std::printf("  %-20s %s\n", p->info.name,
-                ValueWithUnit(instance.ValueTextFor(*p, preset.values[i]), p->info.unit).c_str());
+    std::fprintf(Results(), "  %-20s %s\n", p->info.name,
+                 ValueWithUnit(instance.ValueTextFor(*p, preset.values[i]), p->info.unit).c_str());
   }
 }
 
@@ -51,7 +51,7 @@ int Presets(const std::string& modulePath, const Arguments& args) {
 
   if (action == "list") {
     for (const std::string& name : UserPresets::List())
-      std::printf("%s\n", Printable(name).c_str());
+      std::fprintf(Results(), "%s\n", Printable(name).c_str());
     return kOk;
   }
   if (action == "show") {
@@ -63,7 +63,8 @@ int Presets(const std::string& modulePath, const Arguments& args) {
   for (const std::string& setting : settings)
     if (!ApplySetting(*instance, setting)) return kFailed;
   if (!UserPresets::Save(args[1], *instance, error)) return Fail(error);
-  std::printf("saved preset %s in %s\n", args[1].c_str(), UserPresets::Folder().c_str());
+  std::fprintf(Results(), "saved preset %s in %s\n", args[1].c_str(),
+               UserPresets::Folder().c_str());
   return kOk;
 }
 

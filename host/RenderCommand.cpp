@@ -175,7 +175,8 @@ int Render(const std::string& modulePath, const Arguments& args) {
     const long long total = input.Frames();
     const double audioSeconds =
         input.sampleRate > 0 ? static_cast<double>(total) / input.sampleRate : 0.0;
-    std::printf(
+    std::fprintf(
+        Results(),
         "rendered %lld frames (%.2f s of %s audio at %d Hz) in %.3f s, %.1fx realtime: %s\n", total,
         audioSeconds, channels == 1 ? "mono" : "stereo", input.sampleRate, seconds,
         seconds > 0.0 ? audioSeconds / seconds : 0.0, options.output.c_str());

@@ -22,12 +22,13 @@ int State(const std::string& modulePath, const Arguments& args) {
   if (!instance) return Fail(error);
 
   const auto v = static_cast<std::uint32_t>(state.version);
-  std::printf("version: %u.%u.%u (0x%06X)\npreset: %s\neditor scale: %.2f\n", v >> 16,
-              (v >> 8) & 0xFF, v & 0xFF, v, Printable(state.presetName).c_str(), state.editorScale);
+  std::fprintf(Results(), "version: %u.%u.%u (0x%06X)\npreset: %s\neditor scale: %.2f\n", v >> 16,
+               (v >> 8) & 0xFF, v & 0xFF, v, Printable(state.presetName).c_str(),
+               state.editorScale);
   const std::size_t shown = state.PrintValues(*instance);
   const std::size_t expected = instance->Parameters().size() - (instance->MasterBypass() ? 1 : 0);
   if (shown < expected)
-    std::printf("(the state holds %zu of the %zu parameter values)\n", shown, expected);
+    std::fprintf(Results(), "(the state holds %zu of the %zu parameter values)\n", shown, expected);
   return kOk;
 }
 

@@ -70,12 +70,13 @@ std::string DefaultModulePath() {
 
 int main(int argc, char** argv) {
   using namespace HostCommands;
+  SeparateResults();
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string modulePath = DefaultModulePath();
   std::size_t next = 0;
   while (next < args.size() && args[next].rfind("-", 0) == 0) {
     if (args[next] == "--help" || args[next] == "-h") {
-      std::fputs(kHelp, stdout);
+      std::fputs(kHelp, Results());
       return kOk;
     }
     if (args[next] == "--module") {
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
   const Arguments rest(args.begin() + static_cast<long>(next) + 1, args.end());
   for (const std::string& arg : rest) {
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kHelp, stdout);
+      std::fputs(kHelp, Results());
       return kOk;
     }
   }

@@ -290,6 +290,22 @@ TEST_F(HostProgram, AModuleThatCannotBeLoadedIsReported) {
   EXPECT_NE(Slurp(Path("err")).find("cannot load the plug-in module"), std::string::npos);
 }
 
+TEST_F(HostProgram, ThePlugInsOwnMessagesStayOutOfTheResults) {
+  // A home that is a file: the plug-in's presets manager cannot make its folder and says so on
+  // standard output, which must not end up inside the JSON.
+  std::ofstream(Path("not-a-folder")) << "x";
+  const std::string command = "env -u XDG_CONFIG_HOME HOME=" + Quote(Path("not-a-folder")) + " " +
+                              Quote(KORVEL_HOST_PATH) + " --module " + Quote(KORVEL_MODULE_PATH) +
+                              " describe --json >" + Quote(Path("out")) + " 2>" +
+                              Quote(Path("err"));
+  const int raw = std::system(command.c_str());
+  ASSERT_EQ(WEXITSTATUS(raw), 0) << Slurp(Path("err"));
+  const std::string out = Slurp(Path("out"));
+  EXPECT_EQ(out.rfind("{\n", 0), 0u) << out.substr(0, 80);
+  EXPECT_EQ(out.find("Error"), std::string::npos);
+  EXPECT_NE(Slurp(Path("err")).find("Error: creating preset folder"), std::string::npos);
+}
+
 TEST_F(HostProgram, EditorScreenshotHasTheEditorsSizeAtEachDensity) {
   const struct {
     int dpi;
