@@ -127,7 +127,10 @@ void Perform(kw::HeadlessScreen& screen, kw::WindowHandle view, const Action& ac
   } else if (action.kind == "--drag") {
     screen.Drag(view, {n[0], n[1]}, n[2], n[3], kDragSteps);
   } else if (action.kind == "--wheel") {
-    screen.Wheel(view, {n[0], n[1]}, 120 * n[2]);
+    // One message per notch, as a mouse sends them: the editor steps once per message,
+    // whatever the message's delta.
+    for (int notch = 0; notch < std::abs(n[2]); ++notch)
+      screen.Wheel(view, {n[0], n[1]}, n[2] > 0 ? 120 : -120);
   } else if (action.kind == "--key") {
     screen.PressKey(kw::KeyFromName(action.text));
   } else if (action.kind == "--type") {

@@ -335,6 +335,11 @@ TEST_F(HostProgram, EditorActionsMoveParametersAndTheFinalValuesArePrinted) {
   EXPECT_NE(run.out.find("Output               -2.00 dB"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("Soft Tran            0.00"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Soft Tran"), std::string::npos) << run.out;
+  // Five notches of the wheel are five steps of a hundredth; two back leave three.
+  const Outcome wheel = Host(
+      {"editor", "--screenshot", Path("w.png"), "--wheel", "696,68,5", "--wheel", "696,68,-2"});
+  ASSERT_EQ(wheel.status, 0) << wheel.err;
+  EXPECT_NE(wheel.out.find("Soft Tran            0.03"), std::string::npos) << wheel.out;
 
   // Save the values from the preset bar (its save button asks for a name), then pick the new
   // preset from the bar's menu in a fresh editor: the plug-in's values come back from it.
