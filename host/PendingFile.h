@@ -6,7 +6,7 @@
 // A file written under a hidden name beside its target and renamed over the target only once it
 // is complete, so a failed or interrupted write never leaves a partial file under the target's
 // name (and an existing target stays as it was). The hidden file goes with this object unless
-// Commit moved it into place.
+// Commit moved it into place, and with the program when Ctrl-C (SIGINT, SIGTERM, SIGHUP) ends it.
 class PendingFile {
 public:
   explicit PendingFile(const std::string& target);
@@ -27,4 +27,5 @@ private:
   std::string target;
   std::filesystem::path temporary;
   bool committed = false;
+  int slot = -1; // where the signal handler finds the hidden file's name
 };
