@@ -1,31 +1,26 @@
 // Cost of drawing the Korvel editor: a full repaint (the window opening, a preset applied) and
 // the repaint after one knob moved (the common case while the user turns a knob), at 96 and
 // 144 dpi.
+#include "TemporaryHome.h"
 #include "equaliser/Korvel.h"
 #include "graphics/IPlugGraphics.h"
 #include "platform/window/HeadlessScreen.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 
 namespace {
 
 struct Editor {
   explicit Editor(int dpi) : screen({dpi, dpi}) {
-    // Presets go to a scratch home so the benchmark leaves the user's folder alone.
-    const auto home = std::filesystem::temp_directory_path() / "korvel-editor-bench";
-    std::filesystem::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     plug = std::make_unique<Korvel>();
     graphics = dynamic_cast<IPlugGraphics*>(plug->GetEditor());
     surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, graphics->Width(), graphics->Height());
   }
   ~Editor() { cairo_surface_destroy(surface); }
 
+  // Presets go to a scratch home so the benchmark leaves the user's folder alone.
+  korvel::test::TemporaryHome home;
   korvel::window::HeadlessScreen screen;
   std::unique_ptr<Korvel> plug;
   IPlugGraphics* graphics = nullptr;

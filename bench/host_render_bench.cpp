@@ -2,33 +2,23 @@
 // bypass read, stem-format queries, buffer binding and float conversion around the engine, for
 // the block sizes hosts use, in a stereo and a mono insert; and a master-bypassed block, which
 // is the binding's own cost plus the delay line.
+#include "TemporaryHome.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The plug-in's presets manager creates its folder below HOME; the benchmark gets its own.
+// The plug-in's presets manager creates its folder below HOME; the benchmark gets its own,
+// removed when the program ends.
 void UseTemporaryHome() {
-  static const bool done = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvel-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    setenv("HOME", pattern.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(std::getenv("HOME"), ignored);
-    });
-    return true;
-  }();
-  (void)done;
+  static const korvel::test::TemporaryHome home;
 }
 
 PluginModule& Module() {

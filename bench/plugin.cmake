@@ -1,2 +1,2 @@
 korvel_add_bench(NAME plugin_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/plugin_bench.cpp
-                 LIBS korvel_plugin)
+                 LIBS korvel_plugin korvel_test_support)

@@ -1,12 +1,12 @@
 // Cost of a whole Korvel block as a host sees it (conversion, engine or bypass), and of the
 // state traffic a host causes when it saves or restores a project: the state with its prefix,
 // and a restore that reads the named preset file before loading the values.
+#include "TemporaryHome.h"
 #include "equaliser/Korvel.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,18 +16,7 @@ namespace {
 // The presets manager creates its folder below HOME; the benchmarks get a home of their own,
 // removed when the program ends.
 void UseTemporaryHome() {
-  static const std::filesystem::path home = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvel-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    setenv("HOME", pattern.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(std::getenv("HOME"), ignored);
-    });
-    return std::filesystem::path(pattern);
-  }();
-  (void)home;
+  static const korvel::test::TemporaryHome home;
 }
 
 std::unique_ptr<Korvel> MakeKorvel() {

@@ -1,4 +1,4 @@
-#include "TempDirectory.h"
+#include "TemporaryHome.h"
 #include "editor/PWPresetMenu.h"
 #include "editor/PresetBar.h"
 #include "equaliser/Korvel.h"
@@ -14,14 +14,10 @@
 
 namespace {
 
-using korvel::test::ScopedEnvironment;
-
 // A Korvel whose presets live in a fresh home folder.
 class KorvelEditorTest : public ::testing::Test {
 protected:
-  korvel::test::TempDirectory home;
-  ScopedEnvironment homeVariable{"HOME", home.Path().string()};
-  ScopedEnvironment configVariable{"XDG_CONFIG_HOME", (home.Path() / "config").string()};
+  korvel::test::TemporaryHome home;
   korvel::window::HeadlessScreen screen{{144, 144}};
 };
 

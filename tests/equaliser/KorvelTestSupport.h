@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TempDirectory.h"
+#include "TemporaryHome.h"
 #include "equaliser/EqEngine.h"
 #include "equaliser/Korvel.h"
 #include "graphics/IGraphics.h"
@@ -16,16 +16,11 @@ namespace korvel::test {
 // Every Korvel test gets a home folder of its own: the presets manager creates its folder there.
 class KorvelTest : public testing::Test {
 protected:
-  KorvelTest()
-      : homeVariable("HOME", home.Path().string()),
-        configVariable("XDG_CONFIG_HOME", (home.Path() / ".config").string()),
-        presetsFolder(home.Path() / "Documents/Pellwick/Korvel/presets") {}
+  KorvelTest() : presetsFolder(home.Path() / "Documents/Pellwick/Korvel/presets") {}
 
   std::unique_ptr<Korvel> Make() { return std::unique_ptr<Korvel>(CreateKorvel()); }
 
-  TempDirectory home;
-  ScopedEnvironment homeVariable;
-  ScopedEnvironment configVariable;
+  TemporaryHome home;
   std::filesystem::path presetsFolder;
 };
 

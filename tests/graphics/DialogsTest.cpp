@@ -1,5 +1,6 @@
 #include "GraphicsTestSupport.h"
 #include "TempDirectory.h"
+#include "TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -341,9 +342,7 @@ TEST_F(Dialogs, ClipboardAndFolders) {
   EXPECT_EQ(path, window::HostProgramFile().parent_path().string() + "/");
   graphics->GetPluginPath(path); // the graphics code is linked into this program
   EXPECT_EQ(path, window::HostProgramFile().parent_path().string() + "/");
-  TempDirectory home;
-  ScopedEnvironment homeVar("HOME", home.Path().string());
-  ScopedEnvironment config("XDG_CONFIG_HOME", std::nullopt);
+  TemporaryHome home;
   ScopedEnvironment data("XDG_DATA_HOME", std::nullopt);
   graphics->GetDesktopPath(path);
   EXPECT_EQ(path, (home.Path() / "Desktop").string());

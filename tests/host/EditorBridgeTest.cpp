@@ -1,7 +1,7 @@
 // The editor bridge of the real module, opened the way a host opens it: the editor object from
 // creation procedure 1 inside a plug-in window on the headless screen.
 
-#include "TempDirectory.h"
+#include "TemporaryHome.h"
 #include "host/EditorSession.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
@@ -15,8 +15,7 @@
 namespace {
 
 namespace kw = korvel::window;
-using korvel::test::ScopedEnvironment;
-using korvel::test::TempDirectory;
+using korvel::test::TemporaryHome;
 using Event = HostAutomation::Event;
 
 // Soft Tran's knob and the corner resizer, in editor pixels at 96 dpi.
@@ -49,9 +48,7 @@ protected:
 
   double SoftTran() { return instance->Normalized(*instance->FindParameter("16")); }
 
-  TempDirectory home;
-  ScopedEnvironment homeVariable{"HOME", home.Path().string()};
-  ScopedEnvironment xdgConfig{"XDG_CONFIG_HOME", std::nullopt};
+  TemporaryHome home;
   std::unique_ptr<kw::HeadlessScreen> screen;
   std::unique_ptr<PluginModule> module;
   std::unique_ptr<PluginInstance> instance;

@@ -3,7 +3,7 @@
 
 #include "AllocationCounter.h"
 #include "IPlug/IPlugAAX_CIPlugParameters.h"
-#include "TempDirectory.h"
+#include "TemporaryHome.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 #include "platform/aax/AAX_CString.h"
@@ -20,8 +20,7 @@
 namespace {
 
 using korvel::test::AllocationCounter;
-using korvel::test::ScopedEnvironment;
-using korvel::test::TempDirectory;
+using korvel::test::TemporaryHome;
 
 constexpr AAX_CTypeID kKorv = AAX_FourCC("Korv");
 
@@ -58,9 +57,7 @@ protected:
     instance.SetNormalized(*p, normalized);
   }
 
-  TempDirectory home;
-  ScopedEnvironment homeVariable{"HOME", home.Path().string()};
-  ScopedEnvironment xdgConfig{"XDG_CONFIG_HOME", std::nullopt};
+  TemporaryHome home;
   std::unique_ptr<PluginModule> module;
 };
 
@@ -138,8 +135,7 @@ TEST_F(KorvelModule, DescribesTwoComponentsWithTheirStemFormatsAndIds) {
 }
 
 TEST(KorvelModuleRegistration, RefusedNameStopsTheEffectButNotTheMakerAndVersion) {
-  TempDirectory home;
-  ScopedEnvironment homeVariable("HOME", home.Path().string());
+  TemporaryHome home;
   std::string error;
   PluginModule::Options options;
   options.quiet = true;

@@ -1,7 +1,7 @@
 #include "presets/PWPresetsManager.h"
 
 #include "PresetsTestPlugin.h"
-#include "TempDirectory.h"
+#include "TemporaryHome.h"
 #include "presets/PresetFile.h"
 
 #include <filesystem>
@@ -18,9 +18,8 @@ namespace fs = std::filesystem;
 using korvel::test::PresetsTestPlugin;
 using korvel::test::RecordingEditor;
 using korvel::test::RecordingMenu;
-using korvel::test::ScopedEnvironment;
 using korvel::test::ScriptedEditorLink;
-using korvel::test::TempDirectory;
+using korvel::test::TemporaryHome;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -34,10 +33,7 @@ void WriteFile(const fs::path& path, const std::string& content) {
 // A home folder of its own for every test, so nothing touches the real one.
 class PresetsManagerTest : public testing::Test {
 protected:
-  PresetsManagerTest()
-      : homeVariable("HOME", home.Path().string()),
-        configVariable("XDG_CONFIG_HOME", (home.Path() / ".config").string()),
-        folder(home.Path() / "Documents/Pellwick/Korvel/presets") {}
+  PresetsManagerTest() : folder(home.Path() / "Documents/Pellwick/Korvel/presets") {}
 
   // A folder holding these presets (name, values) before the manager first lists it.
   void Prepare(const std::vector<std::pair<std::string, std::vector<double>>>& presets) {
@@ -55,9 +51,7 @@ protected:
     return *manager;
   }
 
-  TempDirectory home;
-  ScopedEnvironment homeVariable;
-  ScopedEnvironment configVariable;
+  TemporaryHome home;
   fs::path folder;
   PresetsTestPlugin plug;
   RecordingMenu menu;

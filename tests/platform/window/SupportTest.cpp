@@ -1,4 +1,5 @@
 #include "TempDirectory.h"
+#include "TemporaryHome.h"
 #include "platform/window/DesktopOpener.h"
 #include "platform/window/StandardFolders.h"
 #include "platform/window/Utf8.h"
@@ -35,9 +36,7 @@ TEST(Utf8, InvalidBytesBecomeReplacementCharacters) {
 }
 
 TEST(StandardFolders, DocumentsFollowTheUserDirectoriesFile) {
-  test::TempDirectory home;
-  test::ScopedEnvironment homeVar("HOME", home.Path().string());
-  test::ScopedEnvironment config("XDG_CONFIG_HOME", std::nullopt);
+  test::TemporaryHome home;
   EXPECT_EQ(DocumentsFolder(), home.Path() / "Documents");
   EXPECT_EQ(DesktopFolder(), home.Path() / "Desktop");
 

@@ -1,0 +1,9 @@
+#include "TemporaryHome.h"
+
+namespace korvel::test {
+
+TemporaryHome::TemporaryHome()
+    : homeVariable("HOME", folder.Path().string()),
+      configVariable("XDG_CONFIG_HOME", std::nullopt) {}
+
+} // namespace korvel::test
