@@ -4,6 +4,7 @@
 #include "IPlug/AAX_CIPlugTaperDelegate.h"
 #include "IPlug/IPlugAAX.h"
 #include "IPlug/IPlugAAX_Describe.h"
+#include "RecordingViewContainer.h"
 #include "graphics/IGraphics.h"
 #include "host/HostAutomation.h"
 #include "host/HostController.h"
@@ -36,28 +37,13 @@ public:
   std::vector<Update> updates;
 };
 
-// An editor whose window is open or closed as the test says, with the host's container that
-// records size requests.
+// An editor whose window is open or closed as the test says.
 class WindowedEditor : public RecordingEditor {
 public:
   NativeWindow GetWindow() const override {
     return open ? static_cast<NativeWindow>(1) : NativeWindow::None;
   }
   bool open = false;
-};
-
-class RecordingContainer : public IHostViewContainer {
-public:
-  int GetModifiers(std::uint32_t* bits) override {
-    *bits = 0;
-    return 0;
-  }
-  int HandleParameterMouseDown(const char*, std::uint32_t) override { return 1; }
-  int SetViewSize(double width, double height) override {
-    sizes.emplace_back(width, height);
-    return 0;
-  }
-  std::vector<std::pair<double, double>> sizes;
 };
 
 // Three parameters: a gain in dB (double), a switch with two extra display texts, and a
@@ -274,7 +260,7 @@ TEST_F(AAXBinding, HostValueSetsTheRecordPushesToTheEditorAndCountsEveryCall) {
 TEST_F(AAXBinding, EditorSizeReachesTheHostOnlyWhileTheWindowIsOpen) {
   auto* editor = new WindowedEditor;
   plug->AttachEditor(editor);
-  RecordingContainer container;
+  korvel::test::RecordingViewContainer container;
   plug->ReportEditorSize(800, 205);
   editor->SetViewContainer(&container);
   plug->ReportEditorSize(810, 207);

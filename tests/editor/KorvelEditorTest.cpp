@@ -1,8 +1,8 @@
+#include "RecordingViewContainer.h"
 #include "TemporaryHome.h"
 #include "editor/PWPresetMenu.h"
 #include "editor/PresetBar.h"
 #include "equaliser/Korvel.h"
-#include "graphics/IHostViewContainer.h"
 #include "graphics/IPlugGraphics.h"
 #include "platform/window/HeadlessScreen.h"
 #include "presets/PWPresetsManager.h"
@@ -51,27 +51,12 @@ TEST_F(KorvelEditorTest, RestoredStateShowsItsNameEvenWithoutSuchAPreset) {
   EXPECT_EQ(restored->PresetsManager().GetCurrentPresetName(), "Default");
 }
 
-// Declines every parameter click and records the sizes it is asked for.
-class RecordingViewContainer : public IHostViewContainer {
-public:
-  int GetModifiers(std::uint32_t* bits) override {
-    *bits = 0;
-    return 0;
-  }
-  int HandleParameterMouseDown(const char*, std::uint32_t) override { return 1; }
-  int SetViewSize(double width, double height) override {
-    sizes.emplace_back(width, height);
-    return 0;
-  }
-  std::vector<std::pair<double, double>> sizes;
-};
-
 TEST_F(KorvelEditorTest, ResizingFromTheGripTellsTheHostsViewContainer) {
   auto plug = std::make_unique<Korvel>();
   auto* graphics = dynamic_cast<IPlugGraphics*>(plug->GetEditor());
   const auto frame = screen.CreateFrame({0, 0, 1800, 500});
   ASSERT_NE(graphics->OpenWindow(frame), korvel::window::WindowHandle::None);
-  RecordingViewContainer container;
+  korvel::test::RecordingViewContainer container;
   graphics->SetViewContainer(&container);
   // The grip sits in the lower right corner: 1086..1110 x 261..285 at 144 dpi.
   screen.Drag(graphics->GetWindow(), {1100, 275}, 277, 0);
