@@ -1,7 +1,7 @@
 // Cost of the editor's per-tick work: the dirty scan of an idle editor, a full repaint, and a
 // host parameter change pushed through the control list. Controls fill a rounded rectangle, a
 // stand-in of the right order for the maker's controls.
-#include "IPlug/IPlugBase.h"
+#include "BenchPlugin.h"
 #include "graphics/IPlugGraphics.h"
 #include "platform/window/HeadlessScreen.h"
 
@@ -10,25 +10,6 @@
 namespace {
 
 constexpr int kControls = 60; // about what the editor layout attaches
-
-class BenchPlugin : public IPlugBase {
-public:
-  BenchPlugin()
-      : IPlugBase(16, "1-1 2-2", 1, "Bench", "", "Bench", 0x010000, FourCharCode("Bnch"),
-                  FourCharCode("Bnch"), 2, kPluginFormatAAX) {
-    for (int i = 0; i < ParameterCount(); ++i)
-      GetParameter(i)->DefineDouble("Gain", 0.0, -12.0, 12.0, 0.1, "dB", "", 1.0);
-  }
-  void BeginParameterGesture(int) override {}
-  void SendParameterToHost(int, double) override {}
-  void EndParameterGesture(int) override {}
-  void AnnouncePresetChange() override {}
-  int SamplePosition() override { return 0; }
-  double Tempo() override { return 0.0; }
-  void TimeSignature(int&, int&) override {}
-  void GetTimeInfo(TimeInfo&) override {}
-  void ReportEditorSize(int, int) override {}
-};
 
 class PanelControl : public IControl {
 public:
