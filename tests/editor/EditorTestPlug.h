@@ -4,6 +4,7 @@
 #include "editor/EditorSkin.h"
 #include "editor/KorvelEditor.h"
 #include "editor/PresetBar.h"
+#include "equaliser/Korvel.h"
 #include "graphics/IPlugGraphics.h"
 #include "presets/PWPresetsManager.h"
 
@@ -12,15 +13,17 @@
 #include <vector>
 
 // A plug-in core with Korvel's sixteen parameters and the full editor, built in the plug-in's
-// order (parameters, editor, presets manager, preset bar, first preset slot). It records what a
-// host would be told: gestures, values and editor sizes.
+// order (parameters, editor, presets manager, preset bar, first preset slot), with its presets in
+// a folder the test names. In place of a host binding it records what a host would be told:
+// gestures, values and editor sizes.
 class EditorTestPlug : public IPlugBase {
 public:
   explicit EditorTestPlug(const std::string& presetsFolder)
-      : IPlugBase(16, "1-1 2-2", 1, "Korvel", "", "Pellwick", 0x030200, 1, 1, 2, 0) {
+      : IPlugBase(Korvel::kParameterCount, "1-1 2-2", 1, "Korvel", "", "Pellwick", Korvel::kVersion,
+                  1, 1, 2, 0) {
     DefineParameters();
     KorvelEditor::Build(this);
-    manager = std::make_unique<PWPresetsManager>(this, 16, presetsFolder);
+    manager = std::make_unique<PWPresetsManager>(this, Korvel::kParameterCount, presetsFolder);
     bar.reset(KorvelEditor::BuildPresetBar(this, manager.get()));
     RecallPreset(0);
   }
@@ -72,34 +75,8 @@ public:
   std::vector<Size> reportedSizes;
 
 private:
-  void DefineParameters() {
-    struct Double {
-      int index;
-      const char* name;
-      double defaultValue, minValue, maxValue, step;
-      const char* label;
-    };
-    const Double doubles[] = {
-        {0, "Drive", 0, -12, 12, 0.1, "dB"},
-        {1, "Low Shelf Freq", 155, 10, 300, 1, "Hz"},
-        {2, "Low Shelf Gain", 0, -12, 12, 0.1, "dB"},
-        {3, "Mid Freq", 4.1, 0.3, 8, 0.1, "kHz"},
-        {4, "Mid Gain", 0, -12, 12, 0.1, "dB"},
-        {5, "High Shelf Freq", 11, 6, 16, 0.1, "kHz"},
-        {6, "High Shelf Gain", 0, -12, 12, 0.1, "dB"},
-        {7, "High Pass Freq", 5, 5, 1000, 1, "Hz"},
-        {14, "Output", 0, -12, 12, 0.1, "dB"},
-        {15, "Soft Tran", 0, 0, 1, 0.1, ""},
-    };
-    for (const Double& d : doubles)
-      GetParameter(d.index)->DefineDouble(d.name, d.defaultValue, d.minValue, d.maxValue, d.step,
-                                          d.label, "", 1.0);
-    const char* bools[] = {
-        "Phase",           "Bypass", "Low Shelf bypass", "Mid bypass", "High Shelf bypass",
-        "High Pass bypass"};
-    for (int i = 0; i < 6; ++i)
-      GetParameter(8 + i)->DefineBool(bools[i], false, "", "");
-  }
+  // Korvel's own parameter records, so that their names, ranges and defaults have one home.
+  void DefineParameters();
 
   std::unique_ptr<PWPresetsManager> manager;
   std::unique_ptr<PresetBar> bar;
