@@ -21,7 +21,7 @@ void Set(EqEngine& engine, int index, double value) {
 }
 
 enum class Settings { Defaults, BoostCutSoftTran };
-enum class Signal { Music, Silence, DecayIntoDenormals };
+enum class Signal { Music, Silence, DecayIntoDenormals, SilenceAfterMusic };
 
 void Configure(EqEngine& engine, Settings settings) {
   for (int i = 0; i < 16; ++i)
@@ -41,7 +41,7 @@ void Configure(EqEngine& engine, Settings settings) {
 std::vector<double> MakeSignal(Signal signal, int channel) {
   const int n = static_cast<int>(kRate) / 8;
   std::vector<double> v(n, 0.0);
-  if (signal == Signal::Silence) return v;
+  if (signal == Signal::Silence || signal == Signal::SilenceAfterMusic) return v;
   uint32_t seed = 12345u + channel;
   for (int i = 0; i < n; ++i) {
     seed = seed * 1664525u + 1013904223u;
@@ -58,6 +58,22 @@ std::vector<double> MakeSignal(Signal signal, int channel) {
   return v;
 }
 
+// One second of music, then twelve of silence: long enough for the
+// recursions without a flush of their own (DC blocker, envelopes) to have
+// decayed as far as they can.
+void Preroll(EqEngine& engine) {
+  const std::vector<double> l = MakeSignal(Signal::Music, 0), r = MakeSignal(Signal::Music, 1);
+  const std::vector<double> silence(l.size(), 0.0);
+  const int n = static_cast<int>(l.size());
+  std::vector<double> outL(n), outR(n);
+  double* outs[] = {outL.data(), outR.data()};
+  for (int part = 0; part < 8 * 13; ++part) {
+    const bool music = part < 8;
+    const double* ins[] = {music ? l.data() : silence.data(), music ? r.data() : silence.data()};
+    engine.ProcessStereo(ins, outs, n);
+  }
+}
+
 void ProcessStereo(benchmark::State& state, Settings settings, Signal signal,
                    EqEngine::Kernel kernel = EqEngine::Kernel::Automatic) {
   const int block = static_cast<int>(state.range(0));
@@ -67,6 +83,7 @@ void ProcessStereo(benchmark::State& state, Settings settings, Signal signal,
   const std::vector<double> inL = MakeSignal(signal, 0), inR = MakeSignal(signal, 1);
   std::vector<double> outL(block), outR(block);
   const int length = static_cast<int>(inL.size()) / block * block;
+  if (signal == Signal::SilenceAfterMusic) Preroll(engine);
   int position = 0;
   for (auto _ : state) {
     const double* ins[] = {inL.data() + position, inR.data() + position};
@@ -91,6 +108,9 @@ BENCHMARK_CAPTURE(ProcessStereo, defaults_baseline_kernel, Settings::Defaults, S
                   EqEngine::Kernel::Baseline)
     ->Arg(512);
 BENCHMARK_CAPTURE(ProcessStereo, silence, Settings::Defaults, Signal::Silence)->Arg(512)->Arg(64);
+BENCHMARK_CAPTURE(ProcessStereo, silence_after_music, Settings::BoostCutSoftTran,
+                  Signal::SilenceAfterMusic)
+    ->Arg(512);
 BENCHMARK_CAPTURE(ProcessStereo, decay_into_denormals, Settings::Defaults,
                   Signal::DecayIntoDenormals)
     ->Arg(512)

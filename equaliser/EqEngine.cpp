@@ -6,12 +6,33 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <xmmintrin.h>
 
 namespace {
 
 constexpr double kLn10Over20 = 0.11512925464970228;
 constexpr double kDcCutoff = 15.0;
 constexpr double kMixPerNormalizedDrive = 0.075;
+
+// Subnormal results flushed to zero and subnormal operands read as zero for
+// the length of a process call, then the caller's setting back. The DC blocker
+// and the envelopes have no flush of their own: after a few seconds of silence
+// their states would settle on a subnormal value for good and make every later
+// sample pay the processor's penalty for it. Only values below 2.2e-308 change.
+class ScopedFlushSubnormals {
+public:
+  ScopedFlushSubnormals() : saved(_mm_getcsr()) {
+    _mm_setcsr(saved | kFlushToZero | kZeroOperands);
+  }
+  ~ScopedFlushSubnormals() { _mm_setcsr(saved); }
+  ScopedFlushSubnormals(const ScopedFlushSubnormals&) = delete;
+  ScopedFlushSubnormals& operator=(const ScopedFlushSubnormals&) = delete;
+
+private:
+  static constexpr unsigned kFlushToZero = 0x8000;
+  static constexpr unsigned kZeroOperands = 0x0040;
+  unsigned saved;
+};
 
 } // namespace
 
@@ -97,6 +118,7 @@ EqEngine::BlockSettings EqEngine::ReadSettings() const {
 
 void EqEngine::ProcessMono(const double* const* inputs, double* const* outputs, int count) {
   if (count <= 0 || !inputs || !outputs || !inputs[0] || !outputs[0]) return;
+  const ScopedFlushSubnormals flush;
   const BlockSettings settings = ReadSettings();
   for (int start = 0; start < count; start += kMaxBlockFrames) {
     const int slice = std::min(kMaxBlockFrames, count - start);
@@ -107,6 +129,7 @@ void EqEngine::ProcessMono(const double* const* inputs, double* const* outputs, 
 void EqEngine::ProcessStereo(const double* const* inputs, double* const* outputs, int count) {
   if (count <= 0 || !inputs || !outputs || !inputs[0] || !inputs[1] || !outputs[0] || !outputs[1])
     return;
+  const ScopedFlushSubnormals flush;
   const BlockSettings settings = ReadSettings();
   for (int start = 0; start < count; start += kMaxBlockFrames) {
     const int slice = std::min(kMaxBlockFrames, count - start);

@@ -42,7 +42,9 @@ public:
   bool IsBypassed() const { return bypassed.load(std::memory_order_relaxed); }
 
   // [audio thread] In place is allowed (an output may be its input). Channel 0
-  // of inputs to channel 0 of outputs; count <= 0 does nothing.
+  // of inputs to channel 0 of outputs; count <= 0 does nothing. Both paths run
+  // with subnormal numbers flushed to zero and restore the caller's
+  // floating-point mode before they return.
   void ProcessMono(const double* const* inputs, double* const* outputs, int count);
   // [audio thread] Channels 0 and 1 to channels 0 and 1.
   void ProcessStereo(const double* const* inputs, double* const* outputs, int count);

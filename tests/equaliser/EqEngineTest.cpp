@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <vector>
+#include <xmmintrin.h>
 
 namespace {
 
@@ -222,6 +223,28 @@ TEST(EqEngine, SilenceKeepsEveryStateAtExactlyZero) {
       ASSERT_EQ(s, 0.0);
   for (double s : ShaperState(*engine))
     EXPECT_EQ(s, 0.0);
+}
+
+// Silence after a signal: the DC blocker and the envelopes, which have no
+// flush of their own, decay into the subnormal range and would stay there for
+// good (every later sample paying the processor's subnormal penalty).
+TEST(EqEngine, LongSilenceAfterASignalLeavesNoSubnormalState) {
+  auto engine = DefaultEngine();
+  Set(*engine, 15, 1.0, kRate);
+  std::vector<double> l, r;
+  Stereo(*engine, Noise(48000, 31, 0.5), Noise(48000, 32, 0.5), l, r);
+  const std::vector<double> silence(48000, 0.0);
+  const unsigned callerMode = _mm_getcsr();
+  for (int second = 0; second < 12; ++second)
+    Stereo(*engine, silence, silence, l, r);
+  EXPECT_EQ(_mm_getcsr(), callerMode); // the host's floating-point mode comes back unchanged
+  auto normalOrZero = [](double x) { return std::fpclassify(x) != FP_SUBNORMAL; };
+  for (int ch : {0, 1})
+    for (double s : ChannelState(*engine, ch))
+      ASSERT_PRED1(normalOrZero, s) << "channel " << ch;
+  for (double s : ShaperState(*engine))
+    EXPECT_PRED1(normalOrZero, s);
+  EXPECT_TRUE(std::all_of(l.begin(), l.end(), normalOrZero));
 }
 
 TEST(EqEngine, NonFiniteInputIsSilencedAndTheChainRecovers) {
