@@ -414,6 +414,46 @@ TEST_P(MatchesPlainEvaluation, StereoAndMonoWithin1e12) {
   }
 }
 
+// Bypass switched on and off during the stream: the kernel must freeze a
+// bypassed filter's state and resume from it, as the filters themselves do.
+TEST_P(MatchesPlainEvaluation, BypassFreezesAndResumesTheFilterStates) {
+  EqEngine engine(kRate);
+  ReferenceEngine reference(kRate);
+  engine.SelectKernel(GetParam());
+  SetDefaults(engine, kRate);
+  for (int i = 0; i < 16; ++i)
+    reference.SetParameter(i, kParameterRanges[i].defaultValue,
+                           Normalize(i, kParameterRanges[i].defaultValue));
+  const std::pair<int, double> boosts[] = {{2, 9.0}, {4, -8.0}, {6, 10.0}, {7, 200.0}};
+  for (auto [index, value] : boosts) {
+    Set(engine, index, value, kRate);
+    reference.SetParameter(index, value, Normalize(index, value));
+  }
+  const int block = 4800;
+  const auto inL = Noise(block, 41, 0.5), inR = Noise(block, 42, 0.5);
+  std::vector<double> outL(block), outR(block), refL(block), refR(block);
+  // Each row: the bypass flags (indices 10 to 13) for one block.
+  const double phases[][4] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {0, 1, 0, 1}, {1, 0, 1, 0}, {0, 0, 0, 0}};
+  for (const auto& flags : phases) {
+    for (int f = 0; f < 4; ++f) {
+      Set(engine, 10 + f, flags[f], kRate);
+      reference.SetParameter(10 + f, flags[f], flags[f]);
+    }
+    const std::array<double, 12> before = engine.Stage(1, 1).SignalState();
+    const double* ins[] = {inL.data(), inR.data()};
+    double* outs[] = {outL.data(), outR.data()};
+    engine.ProcessStereo(ins, outs, block);
+    reference.ProcessStereo(inL.data(), inR.data(), refL.data(), refR.data(), block);
+    for (int i = 0; i < block; ++i) {
+      ASSERT_NEAR(outL[i], refL[i], 1e-12) << i;
+      ASSERT_NEAR(outR[i], refR[i], 1e-12) << i;
+    }
+    if (flags[0] + flags[1] + flags[2] + flags[3] == 4) {
+      EXPECT_EQ(engine.Stage(1, 1).SignalState(), before);
+    }
+  }
+}
+
 // Far below the flush constant, every recursive state must come out as exactly
 // zero; this fails if an optimised build folds (r + 1e-18) - 1e-18 away.
 TEST_P(MatchesPlainEvaluation, VanishingInputLeavesRecursiveStatesAtZero) {
