@@ -69,41 +69,35 @@ std::array<double, HalfBandFilter::kMaxCoefs> HalfBandFilter::Design(int coefCou
 HalfBandFilter::HalfBandFilter(int count, double transition)
     : coefCount(std::clamp(count, 1, kMaxCoefs)), coefs(Design(count, transition)) {}
 
-void HalfBandFilter::Upsample(double* output, const double* input, int count) {
+void HalfBandFilter::RunChains(double& s0, double& s1) {
   const int pairs = (coefCount + 1) / 2;
+  for (int p = 0; p < pairs; ++p) {
+    for (int k : {2 * p, 2 * p + 1}) {
+      double& s = (k % 2 == 0) ? s0 : s1;
+      double t = (s - yState[k]) * coefs[k] + xState[k];
+      t = (t + flush) - flush;
+      xState[k] = s;
+      yState[k] = t;
+      s = t;
+    }
+  }
+}
+
+void HalfBandFilter::Upsample(double* output, const double* input, int count) {
   for (int n = 0; n < count; ++n) {
     double s0 = input[n];
     double s1 = input[n];
-    for (int p = 0; p < pairs; ++p) {
-      for (int k : {2 * p, 2 * p + 1}) {
-        double& s = (k % 2 == 0) ? s0 : s1;
-        double t = (s - yState[k]) * coefs[k] + xState[k];
-        t = (t + flush) - flush;
-        xState[k] = s;
-        yState[k] = t;
-        s = t;
-      }
-    }
+    RunChains(s0, s1);
     output[2 * n] = s0;
     output[2 * n + 1] = s1;
   }
 }
 
 void HalfBandFilter::Downsample(double* output, const double* input, int count) {
-  const int pairs = (coefCount + 1) / 2;
   for (int n = 0; n < count; ++n) {
     double s0 = input[2 * n + 1];
     double s1 = input[2 * n];
-    for (int p = 0; p < pairs; ++p) {
-      for (int k : {2 * p, 2 * p + 1}) {
-        double& s = (k % 2 == 0) ? s0 : s1;
-        double t = (s - yState[k]) * coefs[k] + xState[k];
-        t = (t + flush) - flush;
-        xState[k] = s;
-        yState[k] = t;
-        s = t;
-      }
-    }
+    RunChains(s0, s1);
     output[n] = (s0 + s1) * outputScale;
   }
 }

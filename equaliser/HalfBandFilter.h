@@ -31,6 +31,9 @@ public:
   static std::array<double, kMaxCoefs> Design(int coefCount, double transition);
 
 private:
+  // s0 through chain 0 and s1 through chain 1, section pair by section pair.
+  void RunChains(double& s0, double& s1);
+
   int coefCount;
   double outputScale = 0.5;
   double flush = 1e-18;
