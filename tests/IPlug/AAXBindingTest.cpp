@@ -4,6 +4,7 @@
 #include "IPlug/AAX_CIPlugTaperDelegate.h"
 #include "IPlug/IPlugAAX.h"
 #include "IPlug/IPlugAAX_Describe.h"
+#include "RecordingEditor.h"
 #include "RecordingViewContainer.h"
 #include "graphics/IGraphics.h"
 #include "host/HostAutomation.h"
@@ -21,21 +22,7 @@
 namespace {
 
 using Event = HostAutomation::Event;
-
-// Records what the binding pushes into the editor.
-class RecordingEditor : public IGraphics {
-public:
-  struct Update {
-    int index;
-    double value;
-    bool isNormalized;
-  };
-  void UpdateControlsFromParameter(int index, double value, bool isNormalized) override {
-    updates.push_back({index, value, isNormalized});
-  }
-  void RescaleControls() override {}
-  std::vector<Update> updates;
-};
+using korvel::test::RecordingEditor;
 
 // An editor whose window is open or closed as the test says.
 class WindowedEditor : public RecordingEditor {

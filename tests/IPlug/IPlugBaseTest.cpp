@@ -10,7 +10,7 @@
 
 namespace {
 
-using korvel::test::RecordingGraphics;
+using korvel::test::RecordingEditor;
 using korvel::test::TestPlugin;
 
 constexpr float kGuard = -777.0f;
@@ -322,14 +322,14 @@ TEST(IPlugBase, AttachEditorPushesValuesOnceAndOwnsIt) {
   {
     TestPlugin plug(2);
     plug.GetParameter(0)->DefineDouble("Gain", 6.0, -12.0, 12.0, 0.1, "dB", "", 1.0);
-    auto* editor = new RecordingGraphics(&destroyed);
+    auto* editor = new RecordingEditor(&destroyed);
     plug.AttachEditor(editor);
     plug.AttachEditor(editor);
-    RecordingGraphics other;
+    RecordingEditor other;
     plug.AttachEditor(&other);
     EXPECT_EQ(plug.GetEditor(), editor);
     ASSERT_EQ(editor->updates.size(), 2u) << "one push per parameter, first attach only";
-    EXPECT_EQ(editor->updates[0].paramIdx, 0);
+    EXPECT_EQ(editor->updates[0].index, 0);
     EXPECT_DOUBLE_EQ(editor->updates[0].value, 0.75);
     EXPECT_TRUE(editor->updates[0].isNormalized);
     EXPECT_TRUE(other.updates.empty());
@@ -349,7 +349,7 @@ TEST(IPlugBase, AttachEditorPushesValuesOnceAndOwnsIt) {
 
 TEST(IPlugBase, RecallPresetStoresThenLoadsSlots) {
   TestPlugin plug(2, "1-1 2-2", 2);
-  auto* editor = new RecordingGraphics;
+  auto* editor = new RecordingEditor;
   plug.AttachEditor(editor);
   IPlugParameter& gain = *plug.GetParameter(0);
   gain.DefineDouble("Gain", 1.0, -12.0, 12.0, 0.1, "dB", "", 1.0);

@@ -1,39 +1,13 @@
 #pragma once
 
 #include "IPlug/IPlugBase.h"
-#include "graphics/IGraphics.h"
+#include "RecordingEditor.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
 namespace korvel::test {
-
-// Records what the core pushes into an editor.
-class RecordingGraphics : public IGraphics {
-public:
-  struct Update {
-    int paramIdx;
-    double value;
-    bool isNormalized;
-  };
-
-  explicit RecordingGraphics(bool* destroyed = nullptr) : destroyed(destroyed) {}
-  ~RecordingGraphics() override {
-    if (destroyed != nullptr) *destroyed = true;
-  }
-
-  void UpdateControlsFromParameter(int paramIdx, double value, bool isNormalized) override {
-    updates.push_back({paramIdx, value, isNormalized});
-  }
-  void RescaleControls() override { ++rescales; }
-
-  std::vector<Update> updates;
-  int rescales = 0;
-
-private:
-  bool* destroyed;
-};
 
 // A plug-in core with the host side stubbed out and every call recorded. Its processing is a
 // one-pole low-pass per channel, so the output depends on the history and a block split in the

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "IPlug/IPlugBase.h"
-#include "graphics/IGraphics.h"
+#include "RecordingEditor.h"
 #include "presets/PresetEditorLink.h"
 #include "presets/PresetMenu.h"
 
@@ -51,21 +51,6 @@ public:
   std::vector<std::pair<int, double>> sent;
   int announced = 0;
   int applied = 0;
-};
-
-struct ControlUpdate {
-  int index;
-  double value;
-  bool isNormalized;
-};
-
-class RecordingEditor : public IGraphics {
-public:
-  void UpdateControlsFromParameter(int index, double value, bool isNormalized) override {
-    updates.push_back({index, value, isNormalized});
-  }
-  void RescaleControls() override {}
-  std::vector<ControlUpdate> updates;
 };
 
 class RecordingMenu : public PresetMenu {
