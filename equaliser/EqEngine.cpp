@@ -57,6 +57,7 @@ EqEngine::EqEngine(double sampleRate)
 }
 
 void EqEngine::SetParameter(int index, double value, double normalized, double hostRate) {
+  const std::lock_guard<std::mutex> guard(setterLock);
   switch (index) {
   case 0:
     mix.store(normalized * kMixPerNormalizedDrive);
@@ -83,6 +84,7 @@ void EqEngine::SetParameter(int index, double value, double normalized, double h
 }
 
 void EqEngine::SetSampleRate(double hostRate) {
+  const std::lock_guard<std::mutex> guard(setterLock);
   const double rate = kOversampling * hostRate;
   oversampledRate.store(rate);
   for (EqStage* stage : {&stageL1, &stageR1, &stageL2, &stageR2})

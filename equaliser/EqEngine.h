@@ -7,6 +7,7 @@
 #include "equaliser/TransientShaper.h"
 
 #include <atomic>
+#include <mutex>
 
 struct EngineKernelJob;
 
@@ -15,7 +16,9 @@ struct EngineKernelJob;
 // branch, the transient stage, downsampling and the output gain.
 //
 // Parameter setters may run on any thread while a process call runs on the
-// audio thread, without a lock. The engine's gains and switches are atomic and
+// audio thread, without a lock. Setters on different threads exclude each
+// other (a filter's coefficients are computed from its frequency and gain
+// together); the audio thread never waits for them. The engine's gains and switches are atomic and
 // read once per block, so a change made during a block is heard from the next
 // block; band-filter coefficients are reread every 16 samples of the high rate
 // (83 us at a host rate of 48 kHz).
@@ -79,6 +82,7 @@ private:
   // The host-rate input after drive and polarity, both channels interleaved.
   AlignedBuffer work;
 
+  std::mutex setterLock; // held by SetParameter and SetSampleRate, never by a process call
   std::atomic<bool> phaseInverted{false};
   std::atomic<bool> bypassed{false};
   std::atomic<double> driveGain{0.0};

@@ -5,10 +5,12 @@
 
 #include <AllocationCounter.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 #include <xmmintrin.h>
 
@@ -123,6 +125,43 @@ TEST(EqEngine, SwitchesAndRates) {
   EXPECT_EQ(engine->Stage(1, 1).HighShelf().Frequency(), 15999.0);
   EXPECT_NEAR(engine->ChannelDcBlocker(1).Coef(), 1.0 - 2.0 * M_PI * 15.0 / 192000.0, 1e-15);
   EXPECT_NEAR(engine->Shaper().LoadSettings().mediumCoef, std::exp(-30.0 / 192000.0), 1e-15);
+}
+
+// The plug-in changes parameters from the host's thread, the editor's and
+// while loading a state. Two setters released at the same moment, one moving
+// the Mid frequency and one its gain: without mutual exclusion each can
+// compute coefficients from the other's old value and leave the filter with
+// coefficients for a setting it does not have.
+TEST(EqEngine, ConcurrentSettersLeaveConsistentCoefficients) {
+  auto engine = DefaultEngine();
+  const double frequencies[] = {0.5, 7.5}, gains[] = {-11.0, 11.0};
+  int inconsistent = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const double frequency = frequencies[trial % 2], gain = gains[(trial / 2) % 2];
+    std::atomic<int> waiting{2};
+    auto release = [&] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) {
+      }
+    };
+    std::thread first([&] {
+      release();
+      Set(*engine, 3, frequency, kRate);
+    });
+    std::thread second([&] {
+      release();
+      Set(*engine, 4, gain, kRate);
+    });
+    first.join();
+    second.join();
+    EqStage expected(4 * kRate);
+    expected.SetParameter(3, frequency);
+    expected.SetParameter(4, gain);
+    const auto want = expected.Peak().Load();
+    const auto got = engine->Stage(1, 1).Peak().Load();
+    if (got.beta != want.beta || got.gamma != want.gamma || got.h != want.h) ++inconsistent;
+  }
+  EXPECT_EQ(inconsistent, 0);
 }
 
 TEST(EqEngine, PhaseInvertsTheOutput) {
