@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -76,6 +77,73 @@ TEST(EqEngine, TwoStagesGiveTheFullBandGain) {
     // 0.05 dB covers the oversampler's passband ripple.
     const double level = c.toneHz > 0 ? Amplitude(out, n / 2, n, c.toneHz, kRate) : out.back();
     EXPECT_NEAR(Db(level / 0.1), c.gainDb, 0.05) << c.name;
+  }
+}
+
+// The response of one stage's filter at angular frequency w (radians per
+// sample of the stage's rate), from the difference equations written out
+// again: r = b0 (x +/- x1) + a1 y1 for the shelves, r = 2 ((x - x2) h +
+// gamma y1 - beta y2) for the peak, r = 2 ((x - 2 x1 + x2) a + gamma y1 -
+// beta y2) for the high-pass; the shelves and the peak output x + (A - 1) r.
+std::complex<double> StageResponse(const EqStage& stage, int band, double w) {
+  const std::complex<double> z1 = std::polar(1.0, -w), z2 = z1 * z1;
+  switch (band) {
+  case 0: {
+    const auto c = stage.LowShelf().Load();
+    return 1.0 + (c.gain - 1.0) * c.b0 * (1.0 + z1) / (1.0 - c.a1 * z1);
+  }
+  case 1: {
+    const auto c = stage.Peak().Load();
+    return 1.0 +
+           (c.gain - 1.0) * 2.0 * c.h * (1.0 - z2) / (1.0 - 2.0 * c.gamma * z1 + 2.0 * c.beta * z2);
+  }
+  case 2: {
+    const auto c = stage.HighShelf().Load();
+    return 1.0 + (c.gain - 1.0) * c.b0 * (1.0 - z1) / (1.0 - c.a1 * z1);
+  }
+  default: {
+    const auto c = stage.HighPass().Load();
+    return 2.0 * c.a * (1.0 - 2.0 * z1 + z2) / (1.0 - 2.0 * c.gamma * z1 + 2.0 * c.beta * z2);
+  }
+  }
+}
+
+// Every band's per-sample recursion, measured through the whole engine at a
+// tone away from its corner, against the response of the equations above with
+// the filters' own (separately checked) coefficients. The other bands sit at
+// 0 dB, where they are exactly transparent; the high-pass is bypassed unless
+// it is the band under test.
+TEST(EqEngine, EveryBandHasTheResponseOfItsDifferenceEquation) {
+  struct Case {
+    const char* name;
+    int band, frequencyIndex;
+    double frequency;
+    int gainIndex;
+    double gainDb, toneHz;
+  } cases[] = {
+      {"low shelf +10 dB at 155 Hz, tone 155 Hz", 0, 1, 155.0, 2, 10.0, 155.0},
+      {"peak -12 dB at 4.1 kHz, tone 2.5 kHz", 1, 3, 4.1, 4, -12.0, 2500.0},
+      {"high shelf +12 dB at 11 kHz, tone 15 kHz", 2, 5, 11.0, 6, 12.0, 15000.0},
+      {"high shelf -9 dB at 6 kHz, tone 5 kHz", 2, 5, 6.0, 6, -9.0, 5000.0},
+      {"high-pass at 1 kHz, tone 1 kHz", 3, 7, 1000.0, -1, 0.0, 1000.0},
+      {"high-pass at 400 Hz, tone 150 Hz", 3, 7, 400.0, -1, 0.0, 150.0},
+  };
+  const double rate = 44100.0;
+  for (const Case& c : cases) {
+    auto engine = DefaultEngine(rate);
+    Set(*engine, 0, -12.0, rate); // mix 0 and, with Output +12 dB, unity gain
+    Set(*engine, 14, 12.0, rate);
+    if (c.band != 3) Set(*engine, 13, 1.0, rate);
+    Set(*engine, c.frequencyIndex, c.frequency, rate);
+    if (c.gainIndex >= 0) Set(*engine, c.gainIndex, c.gainDb, rate);
+    const double w = 2.0 * M_PI * c.toneHz / (4.0 * rate);
+    const double expected = std::abs(StageResponse(engine->Stage(0, 0), c.band, w)) *
+                            std::abs(StageResponse(engine->Stage(0, 1), c.band, w));
+    const int n = 88200;
+    const auto out = Mono(*engine, Sine(n, c.toneHz, rate, 0.1));
+    const double measured = Amplitude(out, n / 2, n, c.toneHz, rate) / 0.1;
+    EXPECT_NEAR(Db(measured), Db(expected), 0.02) << c.name;
+    EXPECT_GT(std::fabs(Db(expected)), 1.0) << c.name; // the tone is where the band acts
   }
 }
 
