@@ -1,3 +1,4 @@
+#include "EngineTestSupport.h"
 #include "equaliser/EqStage.h"
 
 #include <algorithm>
@@ -69,26 +70,17 @@ TEST(BandFilters, LoweredRateClampsFrequencyAndRaisingDoesNotRestoreIt) {
   EXPECT_DOUBLE_EQ(stage.Peak().Frequency(), 8000.0);
 }
 
-std::vector<double> Noise(int count, unsigned seed) {
-  std::vector<double> v(count);
-  for (double& x : v) {
-    seed = seed * 1664525u + 1013904223u;
-    x = (static_cast<double>(seed >> 8) / 16777216.0) * 2.0 - 1.0;
-  }
-  return v;
-}
-
 TEST(BandFilters, BypassedFiltersLeaveBufferAndStateAlone) {
   EqStage stage(kStageRate);
   for (int index : {2, 4, 6})
     stage.SetParameter(index, 9.0);
-  std::vector<double> warmUp = Noise(256, 1);
+  std::vector<double> warmUp = Noise(256, 1, 1.0);
   stage.Process(warmUp.data(), 256);
   const auto before = stage.SignalState();
 
   for (int index : {10, 11, 12, 13})
     stage.SetParameter(index, 1.0);
-  const std::vector<double> input = Noise(512, 2);
+  const std::vector<double> input = Noise(512, 2, 1.0);
   std::vector<double> buffer = input;
   stage.Process(buffer.data(), 512);
   EXPECT_EQ(buffer, input);

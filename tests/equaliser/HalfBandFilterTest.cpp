@@ -33,13 +33,6 @@ TEST(HalfBandFilter, ConstantSettlesToItselfUpAndDown) {
   EXPECT_NEAR(low[1999], -0.3, 1e-12);
 }
 
-double Peak(const std::vector<double>& v, int from) {
-  double peak = 0.0;
-  for (int i = from; i < static_cast<int>(v.size()); ++i)
-    peak = std::max(peak, std::fabs(v[i]));
-  return peak;
-}
-
 TEST(Oversampler, LowSineComesBackWithTheFiltersDelay) {
   Oversampler os;
   const int n = 4096;
@@ -49,7 +42,8 @@ TEST(Oversampler, LowSineComesBackWithTheFiltersDelay) {
     in[i] = 0.5 * std::sin(w * i);
   os.Upsample(in.data(), n);
   // The 4x signal holds the same tone at a quarter of the frequency per sample.
-  EXPECT_NEAR(Peak(std::vector<double>(os.BufferB() + 8000, os.BufferB() + 4 * n), 0), 0.5, 1e-3);
+  const std::vector<double> high(os.BufferB(), os.BufferB() + 4 * n);
+  EXPECT_NEAR(PeakOf(high, 8000, 4 * n), 0.5, 1e-3);
   os.Downsample(n);
   std::copy(os.BufferB(), os.BufferB() + n, out.begin());
 
@@ -80,7 +74,7 @@ TEST(HalfBandFilter, ToneNearHalfTheHighRateIsStronglyAttenuated) {
   for (int i = 0; i < 2 * n; ++i)
     high[i] = std::sin(M_PI * 0.9 * i); // 0.45 of the high rate
   down.Downsample(low.data(), high.data(), n);
-  EXPECT_LT(Peak(low, n / 2), 1e-3); // below -60 dB
+  EXPECT_LT(PeakOf(low, n / 2, n), 1e-3); // below -60 dB
 }
 
 TEST(HalfBandFilter, DecayingSignalNeverTurnsSubnormal) {
