@@ -364,16 +364,21 @@ TEST(EqEngine, NonFiniteInputIsSilencedAndTheChainRecovers) {
   in[11] = inf;
   in[500] = -inf;
   in[3000] = std::nan("");
-  auto poisoned = DefaultEngine();
-  auto reference = DefaultEngine();
-  Set(*poisoned, 15, 0.5, kRate);
-  Set(*reference, 15, 0.5, kRate);
-  std::vector<double> l, r, cl, cr;
-  Stereo(*poisoned, in, in, l, r);
-  Stereo(*reference, clean, clean, cl, cr);
-  EXPECT_EQ(l, cl);
-  EXPECT_EQ(r, cr);
-  EXPECT_TRUE(std::all_of(l.begin(), l.end(), [](double x) { return std::isfinite(x); }));
+  for (EqEngine::Kernel kernel : {EqEngine::Kernel::Automatic, EqEngine::Kernel::Baseline}) {
+    auto poisoned = DefaultEngine();
+    auto reference = DefaultEngine();
+    for (EqEngine* e : {poisoned.get(), reference.get()}) {
+      e->SelectKernel(kernel);
+      Set(*e, 15, 0.5, kRate);
+    }
+    std::vector<double> l, r, cl, cr;
+    Stereo(*poisoned, in, in, l, r);
+    Stereo(*reference, clean, clean, cl, cr);
+    EXPECT_EQ(l, cl);
+    EXPECT_EQ(r, cr);
+    EXPECT_TRUE(std::all_of(l.begin(), l.end(), [](double x) { return std::isfinite(x); }));
+    EXPECT_EQ(Mono(*poisoned, in), Mono(*reference, clean)); // and on the mono path
+  }
 }
 
 TEST(EqEngine, LongBlocksAreProcessedInSlicesWithoutOverrun) {
