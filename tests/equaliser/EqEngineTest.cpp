@@ -476,7 +476,18 @@ std::vector<double> TestSignal(uint32_t seed) {
 
 const int kBlockSizes[] = {512, 1, 13, 64, 4096, 333, 17000};
 
-class MatchesPlainEvaluation : public ::testing::TestWithParam<EqEngine::Kernel> {};
+class MatchesPlainEvaluation : public ::testing::TestWithParam<EqEngine::Kernel> {
+protected:
+  // One parameter change, given to the engine and to the plain evaluation alike.
+  static void SetBoth(EqEngine& engine, ReferenceEngine& reference, int index, double value) {
+    Set(engine, index, value, kRate);
+    reference.SetParameter(index, value, Normalize(index, value));
+  }
+  static void SetDefaultsOnBoth(EqEngine& engine, ReferenceEngine& reference) {
+    for (int i = 0; i < 16; ++i)
+      SetBoth(engine, reference, i, kParameterRanges[i].defaultValue);
+  }
+};
 
 TEST_P(MatchesPlainEvaluation, StereoAndMonoWithin1e12) {
   const auto inL = TestSignal(1), inR = TestSignal(2);
@@ -485,14 +496,9 @@ TEST_P(MatchesPlainEvaluation, StereoAndMonoWithin1e12) {
     EqEngine engine(kRate);
     ReferenceEngine reference(kRate);
     engine.SelectKernel(GetParam());
-    SetDefaults(engine, kRate);
-    for (int i = 0; i < 16; ++i)
-      reference.SetParameter(i, kParameterRanges[i].defaultValue,
-                             Normalize(i, kParameterRanges[i].defaultValue));
-    for (auto [index, value] : setting.values) {
-      Set(engine, index, value, kRate);
-      reference.SetParameter(index, value, Normalize(index, value));
-    }
+    SetDefaultsOnBoth(engine, reference);
+    for (auto [index, value] : setting.values)
+      SetBoth(engine, reference, index, value);
     std::vector<double> outL(n), outR(n), refL(n), refR(n), mono(n), refMono(n);
     int block = 0;
     for (int start = 0; start < n; ++block) {
@@ -532,25 +538,18 @@ TEST_P(MatchesPlainEvaluation, BypassFreezesAndResumesTheFilterStates) {
   EqEngine engine(kRate);
   ReferenceEngine reference(kRate);
   engine.SelectKernel(GetParam());
-  SetDefaults(engine, kRate);
-  for (int i = 0; i < 16; ++i)
-    reference.SetParameter(i, kParameterRanges[i].defaultValue,
-                           Normalize(i, kParameterRanges[i].defaultValue));
+  SetDefaultsOnBoth(engine, reference);
   const std::pair<int, double> boosts[] = {{2, 9.0}, {4, -8.0}, {6, 10.0}, {7, 200.0}};
-  for (auto [index, value] : boosts) {
-    Set(engine, index, value, kRate);
-    reference.SetParameter(index, value, Normalize(index, value));
-  }
+  for (auto [index, value] : boosts)
+    SetBoth(engine, reference, index, value);
   const int block = 4800;
   const auto inL = Noise(block, 41, 0.5), inR = Noise(block, 42, 0.5);
   std::vector<double> outL(block), outR(block), refL(block), refR(block);
   // Each row: the bypass flags (indices 10 to 13) for one block.
   const double phases[][4] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {0, 1, 0, 1}, {1, 0, 1, 0}, {0, 0, 0, 0}};
   for (const auto& flags : phases) {
-    for (int f = 0; f < 4; ++f) {
-      Set(engine, 10 + f, flags[f], kRate);
-      reference.SetParameter(10 + f, flags[f], flags[f]);
-    }
+    for (int f = 0; f < 4; ++f)
+      SetBoth(engine, reference, 10 + f, flags[f]);
     const std::array<double, 12> before = engine.Stage(1, 1).SignalState();
     const double* ins[] = {inL.data(), inR.data()};
     double* outs[] = {outL.data(), outR.data()};
