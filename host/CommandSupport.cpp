@@ -55,6 +55,12 @@ std::unique_ptr<PluginModule> LoadModule(const std::string& path, bool quiet) {
   return module;
 }
 
+bool TakeOptionValue(const Arguments& args, std::size_t& i, std::string& out) {
+  if (i + 1 >= args.size()) return false;
+  out = args[++i];
+  return true;
+}
+
 bool IsSetting(const std::string& text) {
   const std::size_t equals = text.find('=');
   return equals != std::string::npos && equals > 0;

@@ -37,6 +37,9 @@ int Fail(const std::string& message);
 int UsageError(const std::string& message);
 // Loads the module (quietly when asked); null after printing the reason.
 std::unique_ptr<PluginModule> LoadModule(const std::string& path, bool quiet = false);
+// The value of the option at args[i]: the next argument, with i moved onto it; false when the
+// option is the last argument.
+bool TakeOptionValue(const Arguments& args, std::size_t& i, std::string& out);
 // True for text of the shape "NAME=VALUE" with a non-empty name; a --set argument of another
 // shape is a usage error.
 bool IsSetting(const std::string& text);

@@ -51,11 +51,7 @@ int ParseEditorOptions(const Arguments& args, EditorOptions& options) {
   std::vector<kw::Key> held;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
+    auto value = [&](std::string& out) { return TakeOptionValue(args, i, out); };
     std::string text;
     if (arg == "--alt" || arg == "--ctrl" || arg == "--shift") {
       held.push_back(arg == "--alt"    ? kw::Key::Alt

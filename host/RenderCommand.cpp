@@ -33,11 +33,7 @@ int ParseRenderOptions(const Arguments& args, RenderOptions& options) {
   std::vector<std::string> positional;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
+    auto value = [&](std::string& out) { return TakeOptionValue(args, i, out); };
     std::string text;
     if (arg == "--set") {
       if (!value(text) || !IsSetting(text))
