@@ -1,6 +1,6 @@
 // EqEngine::ProcessStereo at 48 kHz: frames per second and the realtime factor
 // (frames per second / 48000) for one stereo stream on one core.
-#include "equaliser/EqEngine.h"
+#include "equaliser/engine/EqEngine.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

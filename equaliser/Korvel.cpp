@@ -3,7 +3,7 @@
 #include "editor/KorvelEditor.h"
 #include "editor/PWPresetMenu.h"
 #include "editor/PresetBar.h"
-#include "equaliser/EqEngine.h"
+#include "equaliser/engine/EqEngine.h"
 #include "presets/PWPresetsManager.h"
 
 #include <climits>

@@ -2,7 +2,7 @@
 
 #include "AllocationCounter.h"
 #include "KorvelTestSupport.h"
-#include "equaliser/EqEngine.h"
+#include "equaliser/engine/EqEngine.h"
 #include "presets/PWPresetsManager.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TemporaryHome.h"
-#include "equaliser/EqEngine.h"
+#include "equaliser/engine/EqEngine.h"
 #include "equaliser/Korvel.h"
 #include "graphics/IGraphics.h"
 

@@ -1,5 +1,5 @@
 #include "EngineTestSupport.h"
-#include "equaliser/EqStage.h"
+#include "equaliser/engine/EqStage.h"
 
 #include <algorithm>
 #include <cmath>

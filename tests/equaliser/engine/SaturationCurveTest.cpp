@@ -1,6 +1,6 @@
-#include "equaliser/SaturationCurve.h"
+#include "equaliser/engine/SaturationCurve.h"
 
-#include "equaliser/SaturateBlock.h"
+#include "equaliser/engine/SaturateBlock.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

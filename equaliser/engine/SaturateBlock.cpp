@@ -1,4 +1,4 @@
-#include "equaliser/SaturateBlock.h"
+#include "equaliser/engine/SaturateBlock.h"
 
 #include <cmath>
 

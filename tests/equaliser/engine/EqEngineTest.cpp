@@ -1,4 +1,4 @@
-#include "equaliser/EqEngine.h"
+#include "equaliser/engine/EqEngine.h"
 
 #include "EngineTestSupport.h"
 #include "ReferenceEngine.h"

@@ -1,4 +1,4 @@
-#include "equaliser/BandFilters.h"
+#include "equaliser/engine/BandFilters.h"
 
 #include <algorithm>
 #include <cmath>

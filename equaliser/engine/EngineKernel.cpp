@@ -2,14 +2,14 @@
 // functions, so no call with the changed vector ABI is ever made.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-#include "equaliser/EngineKernel.h"
+#include "equaliser/engine/EngineKernel.h"
 
-#include "equaliser/DcBlocker.h"
-#include "equaliser/EqStage.h"
-#include "equaliser/Oversampler.h"
-#include "equaliser/SaturationCurve.h"
-#include "equaliser/TransientShaper.h"
-#include "equaliser/VectorMath.h"
+#include "equaliser/engine/DcBlocker.h"
+#include "equaliser/engine/EqStage.h"
+#include "equaliser/engine/Oversampler.h"
+#include "equaliser/engine/SaturationCurve.h"
+#include "equaliser/engine/TransientShaper.h"
+#include "equaliser/engine/VectorMath.h"
 
 #include <algorithm>
 #include <cstdint>

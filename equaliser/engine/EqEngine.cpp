@@ -1,7 +1,7 @@
-#include "equaliser/EqEngine.h"
+#include "equaliser/engine/EqEngine.h"
 
-#include "equaliser/EngineKernel.h"
-#include "equaliser/SaturationCurve.h"
+#include "equaliser/engine/EngineKernel.h"
+#include "equaliser/engine/SaturationCurve.h"
 
 #include <algorithm>
 #include <cmath>

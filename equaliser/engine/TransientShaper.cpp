@@ -1,4 +1,4 @@
-#include "equaliser/TransientShaper.h"
+#include "equaliser/engine/TransientShaper.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "equaliser/HalfBandFilter.h"
+#include "equaliser/engine/HalfBandFilter.h"
 
 #include <algorithm>
 #include <cmath>

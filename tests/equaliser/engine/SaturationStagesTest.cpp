@@ -1,6 +1,6 @@
-#include "equaliser/DcBlocker.h"
-#include "equaliser/SaturateBlock.h"
-#include "equaliser/TransientShaper.h"
+#include "equaliser/engine/DcBlocker.h"
+#include "equaliser/engine/SaturateBlock.h"
+#include "equaliser/engine/TransientShaper.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "equaliser/Oversampler.h"
+#include "equaliser/engine/Oversampler.h"
 
 Oversampler::Oversampler() = default;
 

@@ -1,7 +1,7 @@
-#include "equaliser/HalfBandFilter.h"
+#include "equaliser/engine/HalfBandFilter.h"
 
 #include "EngineTestSupport.h"
-#include "equaliser/Oversampler.h"
+#include "equaliser/engine/Oversampler.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

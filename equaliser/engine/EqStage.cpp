@@ -1,4 +1,4 @@
-#include "equaliser/EqStage.h"
+#include "equaliser/engine/EqStage.h"
 
 EqStage::EqStage(double rate)
     : lowShelf(rate), peak(rate), highShelf(rate), highPass(rate), sampleRate(rate) {}

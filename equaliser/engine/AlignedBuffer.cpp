@@ -1,4 +1,4 @@
-#include "equaliser/AlignedBuffer.h"
+#include "equaliser/engine/AlignedBuffer.h"
 
 #include <algorithm>
 

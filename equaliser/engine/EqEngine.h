@@ -1,10 +1,10 @@
 #pragma once
 
-#include "equaliser/AlignedBuffer.h"
-#include "equaliser/DcBlocker.h"
-#include "equaliser/EqStage.h"
-#include "equaliser/Oversampler.h"
-#include "equaliser/TransientShaper.h"
+#include "equaliser/engine/AlignedBuffer.h"
+#include "equaliser/engine/DcBlocker.h"
+#include "equaliser/engine/EqStage.h"
+#include "equaliser/engine/Oversampler.h"
+#include "equaliser/engine/TransientShaper.h"
 
 #include <atomic>
 #include <mutex>

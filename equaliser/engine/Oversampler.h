@@ -1,7 +1,7 @@
 #pragma once
 
-#include "equaliser/AlignedBuffer.h"
-#include "equaliser/HalfBandFilter.h"
+#include "equaliser/engine/AlignedBuffer.h"
+#include "equaliser/engine/HalfBandFilter.h"
 
 // One channel's four-times oversampling: two half-band steps up, two down,
 // and the two working buffers of the high-rate signal.

@@ -3,9 +3,9 @@
 // two and never accumulates.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-#include "equaliser/SaturationCurve.h"
+#include "equaliser/engine/SaturationCurve.h"
 
-#include "equaliser/VectorMath.h"
+#include "equaliser/engine/VectorMath.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "equaliser/DcBlocker.h"
+#include "equaliser/engine/DcBlocker.h"
 
 #include <numbers>
 

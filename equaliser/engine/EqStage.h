@@ -1,6 +1,6 @@
 #pragma once
 
-#include "equaliser/BandFilters.h"
+#include "equaliser/engine/BandFilters.h"
 
 #include <array>
 #include <atomic>

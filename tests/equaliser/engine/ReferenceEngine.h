@@ -1,11 +1,11 @@
 #pragma once
 
-#include "equaliser/AlignedBuffer.h"
-#include "equaliser/DcBlocker.h"
-#include "equaliser/EqStage.h"
-#include "equaliser/Oversampler.h"
-#include "equaliser/SaturateBlock.h"
-#include "equaliser/TransientShaper.h"
+#include "equaliser/engine/AlignedBuffer.h"
+#include "equaliser/engine/DcBlocker.h"
+#include "equaliser/engine/EqStage.h"
+#include "equaliser/engine/Oversampler.h"
+#include "equaliser/engine/SaturateBlock.h"
+#include "equaliser/engine/TransientShaper.h"
 
 #include <cmath>
 
