@@ -515,6 +515,8 @@ void IGraphicsWin::CreateTextEntry(IControl* control, const TextStyle& style, co
   textEntryWindow = box;
   textEntryControl = control;
   textEntryParam = param;
+  textEntryInitialText = ws->GetText(box);
+  textEntryShownValue = param ? param->Value() : 0.0;
   textEntryState = kTextEntryIdle; // a cancel requested while no box was open is not this box's
 }
 
@@ -572,15 +574,19 @@ void IGraphicsWin::CompleteTextEntry() {
     const std::string text = kw::EncodeUtf8(typed);
     IControl* control = textEntryControl;
     IPlugParameter* param = textEntryParam;
+    const bool unchanged = text == textEntryInitialText;
+    const double shownValue = textEntryShownValue;
     CloseTextEntry();
     if (param != nullptr) {
+      // The box shows a rounded value; committing it untouched would move the parameter to it.
+      if (unchanged) return;
       double plain = 0.0;
       if (param->Kind() == ParameterKind::Bool || param->Kind() == ParameterKind::Enum) {
         int found = 0;
         if (param->ValueForDisplayText(text.c_str(), &found)) plain = found;
       } else {
         // The leading numeric part; 0 when there is none.
-        plain = std::strtod(text.c_str(), nullptr);
+        plain = param->PlainFromDisplayedNumber(std::strtod(text.c_str(), nullptr), shownValue);
       }
       control->SetValueFromUser(param->ToNormalized(plain));
     } else {
@@ -602,6 +608,7 @@ void IGraphicsWin::CloseTextEntry() {
   textEntryWindow = NativeWindow::None;
   textEntryControl = nullptr;
   textEntryParam = nullptr;
+  textEntryInitialText.clear();
   defaultEditProc = nullptr;
   textEntryState = kTextEntryIdle;
   const bool hadFocus = ws->GetFocus() == box;

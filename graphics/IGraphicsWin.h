@@ -105,6 +105,10 @@ private:
   NativeWindow textEntryWindow = NativeWindow::None;
   IControl* textEntryControl = nullptr;
   IPlugParameter* textEntryParam = nullptr;
+  // What the box opened with, and the plain value it showed: an unchanged text commits nothing,
+  // and a typed number is read in the unit the read-out showed then.
+  std::string textEntryInitialText;
+  double textEntryShownValue = 0.0;
   korvel::window::WindowProcedure defaultEditProc = nullptr;
   std::unique_ptr<std::array<korvel::window::Rgb, 16>> customColors;
   std::uint32_t processId = 0;

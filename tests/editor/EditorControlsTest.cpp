@@ -137,6 +137,59 @@ TEST_F(EditorControls, RightClickOpensAFiveCharacterEntryThatSetsTheTypedValue) 
   G()->CloseWindow();
 }
 
+// The box shows the number of the read-out and reads what is typed in the unit beside it at that
+// moment; Enter on the untouched box leaves the value alone, however the read-out rounds it.
+TEST_F(EditorControls, EntryBoxReadsTheReadOutsUnitAndAnUntouchedBoxChangesNothing) {
+  const auto frame = screen.CreateFrame({0, 0, 800, 300});
+  const auto window = G()->OpenWindow(frame);
+  ASSERT_NE(window, korvel::window::WindowHandle::None);
+  const auto setNormalized = [&](int param, double n) {
+    plug.GetParameter(param)->SetFromNormalized(n);
+    G()->UpdateControlsFromParameter(param, n, true);
+  };
+  const auto enter = [&](int x, int y, const char* typed) {
+    screen.Click(window, {x, y}, MouseButton::Right);
+    const auto box = G()->GetTextEntryWindow();
+    EXPECT_NE(box, korvel::window::WindowHandle::None);
+    const std::string shown = screen.GetText(box);
+    if (typed) {
+      screen.SetText(box, "");
+      screen.TypeText(typed);
+    }
+    screen.PressKey(korvel::window::Key::Enter);
+    screen.AdvanceClock(30);
+    EXPECT_EQ(G()->GetTextEntryWindow(), korvel::window::WindowHandle::None);
+    return shown;
+  };
+
+  // Every knob, at a value its read-out rounds.
+  const struct {
+    int param, x, y;
+  } knobs[] = {{0, 26, 85},  {14, 75, 85}, {1, 156, 85}, {2, 205, 85}, {3, 286, 85},
+               {4, 335, 85}, {5, 416, 85}, {6, 465, 85}, {7, 595, 85}, {15, 696, 68}};
+  for (const auto& k : knobs) {
+    SCOPED_TRACE(plug.GetParameter(k.param)->Name());
+    setNormalized(k.param, 0.123456);
+    plug.events.clear();
+    enter(k.x, k.y, nullptr);
+    EXPECT_DOUBLE_EQ(plug.Normalized(k.param), 0.123456);
+    EXPECT_EQ(plug.CountEvents("send " + std::to_string(k.param)), 0);
+  }
+
+  // Mid Freq below 1 kHz reads out in Hz: the box shows Hz and reads Hz.
+  IPlugParameter* mid = plug.GetParameter(3);
+  setNormalized(3, mid->ToNormalized(0.5));
+  EXPECT_EQ(enter(286, 85, nullptr), "500");
+  EXPECT_NEAR(mid->Value(), 0.5, 1e-12);
+  EXPECT_EQ(enter(286, 85, "700"), "500");
+  EXPECT_NEAR(mid->Value(), 0.7, 1e-12);
+  // From 1 kHz up it reads out, and reads, in kHz.
+  setNormalized(3, mid->ToNormalized(4.1));
+  EXPECT_EQ(enter(286, 85, "2.5"), "4.1");
+  EXPECT_NEAR(mid->Value(), 2.5, 1e-12);
+  G()->CloseWindow();
+}
+
 // Lamps, the phase switch and the power button flip on release and tell the host once,
 // inside one gesture.
 TEST_F(EditorControls, SwitchesToggleTheirParameterOnReleaseInOneGesture) {
