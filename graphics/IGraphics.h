@@ -250,5 +250,8 @@ protected:
   // Mouse-ups end only that gesture, so the mouse-up that follows a double click
   // or a click the host took sends no end without a beginning.
   int gestureParam = -1;
+  // The host took the last press: until the next one, its wheel turns and its release reach no
+  // control either.
+  bool hostTookClick = false;
   double rawDpiScale = 0.0;
 };
