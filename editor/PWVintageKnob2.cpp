@@ -46,8 +46,7 @@ PWVintageKnob2::PWVintageKnob2(IPlugBase* plug, const Rect& rect, int paramIdx, 
       colorStyle(colorStyle), label(std::move(label)) {
   valueFontSize = 10;
   promptDisabled = false;
-  // The read-out's descenders hang below the knob; keep them inside the redraw area.
-  this->rect.bottom += std::trunc(ScaleLength(5));
+  AddReadOutMargin();
   UpdateRadii();
 
   const auto vertical = [&] {
@@ -68,6 +67,17 @@ PWVintageKnob2::PWVintageKnob2(IPlugBase* plug, const Rect& rect, int paramIdx, 
 }
 
 PWVintageKnob2::~PWVintageKnob2() = default;
+
+void PWVintageKnob2::AddReadOutMargin() {
+  // The read-out's descenders hang below the knob; keep them inside the redraw area. The drawing
+  // geometry stays that of the knob itself, and the drag gearing counts in these taller heights.
+  rect.bottom += std::trunc(ScaleLength(5));
+}
+
+void PWVintageKnob2::RescaleFromDesign(double scale) {
+  PWKnob::RescaleFromDesign(scale);
+  AddReadOutMargin();
+}
 
 void PWVintageKnob2::UpdateRadii() {
   // Computed in single precision and then widened, as the knob geometry is defined.

@@ -233,11 +233,7 @@ void IGraphics::RescaleAllControls() {
   const double s = Scale();
   for (IControl* control : snapshot) {
     const Rect& d = control->designRect;
-    if (d.right > 0.0 && d.bottom > 0.0) {
-      const Rect scaled{d.left * s, d.top * s, d.right * s, d.bottom * s};
-      control->targetRect = scaled;
-      control->SetRect(scaled);
-    }
+    if (d.right > 0.0 && d.bottom > 0.0) control->RescaleFromDesign(s);
   }
   for (IControl* control : snapshot)
     control->MarkDirty(false);

@@ -5,6 +5,7 @@
 #include "editor/PWVintageKnob2.h"
 #include "platform/window/HeadlessScreen.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,6 +56,47 @@ TEST_F(EditorControls, KnobDragIsGearedAndControlMakesItFiner) {
     G()->UpdateControlsFromParameter(0, 0.5, true);
     DragVertically(26, 85, c.dy, c.mods);
     EXPECT_NEAR(plug.Normalized(0), c.expected, 1e-9) << c.dy;
+  }
+}
+
+// The knobs' drawn rectangles keep the margin below them for the read-out when the editor is
+// resized, so the gearing (which counts in those heights) and the redraw area stay those of a
+// fresh editor at that scale, at every density.
+TEST(EditorResize, KnobRectanglesKeepTheirReadOutMarginAtEveryScale) {
+  for (int dpi : {96, 144}) {
+    SCOPED_TRACE(dpi);
+    korvel::test::TempDirectory folder;
+    HeadlessScreen screen{{dpi, dpi}};
+    EditorTestPlug plug{(folder.Path() / "presets").string()};
+    IPlugGraphics* g = plug.Graphics();
+    IControl* drive = g->GetControl(1);
+    const Rect fresh = drive->rect;
+    const double s = g->QueryDpiScale();
+    const auto dragDrive = [&] {
+      g->UpdateControlsFromParameter(0, 0.5, true);
+      const int x = static_cast<int>(drive->targetRect.left) + 6;
+      const int y = static_cast<int>(drive->centerY);
+      g->HandleMouseDown(x, y, kLeft);
+      g->HandleMouseDrag(x, y - 60, kLeft);
+      g->HandleMouseUp(x, y - 60, kLeft);
+      return plug.GetParameter(0)->Value();
+    };
+    const double freshDrag = dragDrive();
+
+    const int gripX = static_cast<int>(730 * s), gripY = static_cast<int>(182 * s);
+    const int wider = static_cast<int>(std::lround(g->BaseWidth() * 0.13));
+    g->HandleMouseDown(gripX, gripY, kLeft);
+    g->HandleMouseDrag(gripX + wider, gripY, kLeft);
+    const double grown = g->Scale();
+    ASSERT_GT(grown, 1.1);
+    EXPECT_EQ(drive->rect.bottom, 140 * s * grown + std::trunc(5 * s * grown));
+    EXPECT_EQ(drive->targetRect.bottom, 140 * s * grown);
+    g->HandleMouseDrag(gripX, gripY, kLeft);
+    g->HandleMouseUp(gripX, gripY, kLeft);
+    ASSERT_EQ(g->Scale(), 1.0);
+
+    EXPECT_EQ(drive->rect, fresh);
+    EXPECT_DOUBLE_EQ(dragDrive(), freshDrag);
   }
 }
 
