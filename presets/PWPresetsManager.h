@@ -100,6 +100,8 @@ private:
   bool EnsureFolderAndDefault();
   bool ListFolder(std::vector<std::string>& names);
   void SetCurrentIndex(int index);
+  // The current entry is the listed one named like the current preset, wherever the list puts it.
+  void FollowCurrentName();
 
   mutable std::recursive_mutex guard;
   IPlugBase* plug;
