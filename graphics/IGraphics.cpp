@@ -207,6 +207,13 @@ void IGraphics::AddRoundedRectanglePath(cairo_t* cr, double x, double y, double 
   cairo_close_path(cr);
 }
 
+void IGraphics::AddPixelAlignedRoundedRectanglePath(cairo_t* cr, double x, double y, double w,
+                                                    double h, double radius) {
+  const double left = std::round(x) + 0.5, top = std::round(y) + 0.5;
+  const double right = std::round(x + w) - 0.5, bottom = std::round(y + h) - 0.5;
+  AddRoundedRectanglePath(cr, left, top, right - left, bottom - top, radius);
+}
+
 void IGraphics::ResizeCore(int w, int h) {
   width = w;
   height = h;

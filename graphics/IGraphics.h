@@ -136,6 +136,10 @@ public:
   // from the top-right corner, joined by the sides. The caller fills or strokes.
   static void AddRoundedRectanglePath(cairo_t* cr, double x, double y, double w, double h,
                                       double radius);
+  // The same for a one-pixel outline in device pixels: each edge moves to the centre of the
+  // nearest whole pixel inside the rectangle, so the line covers one pixel at full strength.
+  static void AddPixelAlignedRoundedRectanglePath(cairo_t* cr, double x, double y, double w,
+                                                  double h, double radius);
 
   // ---- virtual operations with their base forms ----
 
