@@ -202,7 +202,9 @@ bool PWVintageKnob2::Draw(cairo_t* cr) {
     cairo_show_text(cr, label.c_str());
   }
 
-  if (!valueHidden) {
+  // The open entry box stands over the read-out; the two would show through each other.
+  const bool entryOpen = graphics && graphics->TextEntryControl() == this;
+  if (!valueHidden && !entryOpen) {
     const IPlugParameter* param = plug->GetParameter(paramIdx);
     valueText = param ? param->FormatValue(param->Value(), false, true) + " " + param->UnitLabel()
                       : std::string();

@@ -176,6 +176,8 @@ public:
     (void)initialText;
     (void)param;
   }
+  // The control whose text entry box is open, or null.
+  virtual const IControl* TextEntryControl() const { return nullptr; }
   // The menu (root or submenu) holding the chosen item, with its chosenIndex
   // set; null when nothing was chosen.
   virtual PopupMenu* ShowPopupMenu(PopupMenu& menu, const Rect& rect) {

@@ -492,6 +492,14 @@ void IGraphicsWin::CreateTextEntry(IControl* control, const TextStyle& style, co
   const int boxWidth = static_cast<int>(rect.right - rect.left);
   const int boxHeight =
       static_cast<int>((rect.bottom - rect.top) - 2.0 * QueryDpiScale() * Scale());
+  // The control is painted once more with its box counted as open, so that it can leave out
+  // what the box stands over; while the box is open its area is not repainted.
+  textEntryControl = control;
+  const kw::RectI controlArea = Truncated(control->rect);
+  ws->Invalidate(window, &controlArea, false);
+  ws->UpdateNow(window);
+  textEntryControl = nullptr;
+
   kw::WindowCreation creation;
   creation.className = "EDIT";
   creation.title = kw::MakeValidUtf8(initialText ? initialText : "");
@@ -499,7 +507,10 @@ void IGraphicsWin::CreateTextEntry(IControl* control, const TextStyle& style, co
   creation.parent = window;
   creation.bounds = {left, top, left + boxWidth, top + boxHeight};
   const NativeWindow box = ws->CreateWindow(creation);
-  if (box == NativeWindow::None) return;
+  if (box == NativeWindow::None) {
+    control->MarkDirty(false);
+    return;
+  }
 
   kw::FontDescription font;
   font.family = style.font;
@@ -605,6 +616,8 @@ void IGraphicsWin::CloseTextEntry() {
   kw::WindowSystem* ws = System();
   const NativeWindow box = textEntryWindow;
   if (defaultEditProc != nullptr) ws->SetProcedure(box, defaultEditProc);
+  // What the box covered is drawn again at the next tick.
+  if (textEntryControl != nullptr) textEntryControl->MarkDirty(false);
   textEntryWindow = NativeWindow::None;
   textEntryControl = nullptr;
   textEntryParam = nullptr;

@@ -78,6 +78,7 @@ public:
   void HideMouseCursor() override;
   void ShowMouseCursor() override;
 
+  const IControl* TextEntryControl() const override { return textEntryControl; }
   int GetTextEntryState() const { return textEntryState; }
   NativeWindow GetTextEntryWindow() const { return textEntryWindow; }
 

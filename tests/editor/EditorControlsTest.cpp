@@ -232,6 +232,39 @@ TEST_F(EditorControls, EntryBoxReadsTheReadOutsUnitAndAnUntouchedBoxChangesNothi
   G()->CloseWindow();
 }
 
+// While the entry box is open the knob's read-out is not drawn, so the two never show through
+// each other; once the box is gone the read-out is back.
+TEST_F(EditorControls, OpenEntryBoxHidesTheReadOutUnderIt) {
+  const auto frame = screen.CreateFrame({0, 0, 800, 300});
+  const auto window = G()->OpenWindow(frame);
+  ASSERT_NE(window, korvel::window::WindowHandle::None);
+  screen.AdvanceClock(30);
+  // Read-out ink (labelText, 0.7 grey) on the window's pixels below the box (124..137) and
+  // around the Drive ring's read-out baseline (140).
+  const auto readOutInk = [&] {
+    screen.PaintPending();
+    cairo_surface_t* shot = screen.CaptureWindow(window);
+    const unsigned char* data = cairo_image_surface_get_data(shot);
+    const int stride = cairo_image_surface_get_stride(shot);
+    int n = 0;
+    for (int y = 137; y < 143; ++y)
+      for (int x = 45; x < 105; ++x)
+        n += ((reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] >> 16) & 0xff) > 120;
+    cairo_surface_destroy(shot);
+    return n;
+  };
+  ASSERT_GT(readOutInk(), 10);
+  screen.Click(window, {26, 85}, MouseButton::Right);
+  ASSERT_NE(G()->GetTextEntryWindow(), korvel::window::WindowHandle::None);
+  screen.AdvanceClock(30);
+  EXPECT_EQ(readOutInk(), 0);
+  screen.PressKey(korvel::window::Key::Escape);
+  screen.AdvanceClock(30);
+  ASSERT_EQ(G()->GetTextEntryWindow(), korvel::window::WindowHandle::None);
+  EXPECT_GT(readOutInk(), 10);
+  G()->CloseWindow();
+}
+
 // Lamps, the phase switch and the power button flip on release and tell the host once,
 // inside one gesture.
 TEST_F(EditorControls, SwitchesToggleTheirParameterOnReleaseInOneGesture) {

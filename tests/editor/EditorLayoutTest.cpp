@@ -26,8 +26,8 @@ enum ControlIndex {
   kHighPassRing = 9,
   kLowShelfLamp = 10,
   kPhaseButton = 14,
-  kSoftTranLabel = 15,
-  kSoftTranKnob = 16,
+  kSoftTranKnob = 15,
+  kSoftTranLabel = 16,
   kLogo = 17,
   kProductName = 18,
   kStrip = 19,
@@ -257,6 +257,26 @@ TEST_F(EditorPicture, KnobPointerFollowsTheValue) {
   Paint();
   EXPECT_GT(pointerAt(135).r, kPointer);
   EXPECT_LT(pointerAt(0).r, kBody);
+}
+
+// The "SOFTRAN" label is drawn over the Soft Tran knob's drop shadow: the top and bottom halves
+// of its letters are equally bright.
+TEST_F(EditorPicture, SoftTranLabelIsAboveTheKnobsShadow) {
+  Paint();
+  const auto brightest = [&](int top, int bottom) {
+    int best = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 688; x < 704; ++x)
+        best = std::max(best, At(x, y).r);
+    return best;
+  };
+  // The label's letters stand on y 99..105 (size 9, centred in 92..112); the shadow's circle
+  // (radius 24.6 about 696, 80) reaches down to 104 in the middle of the label.
+  const int upper = brightest(99, 102), lower = brightest(102, 105);
+  EXPECT_GT(lower, 150);
+  EXPECT_NEAR(upper, lower, 8) << upper << " above " << lower;
+  // Where the two overlap, clicks still go to the knob.
+  EXPECT_EQ(editor.plug.Graphics()->FindControlAt(696, 96), kSoftTranKnob);
 }
 
 TEST_F(EditorPicture, PowerGlyphIsOrangeWhileRunningAndGreyWhileBypassed) {
