@@ -259,26 +259,6 @@ TEST_F(EditorPicture, KnobPointerFollowsTheValue) {
   EXPECT_LT(pointerAt(0).r, kBody);
 }
 
-// The "SOFTRAN" label is drawn over the Soft Tran knob's drop shadow: the top and bottom halves
-// of its letters are equally bright.
-TEST_F(EditorPicture, SoftTranLabelIsAboveTheKnobsShadow) {
-  Paint();
-  const auto brightest = [&](int top, int bottom) {
-    int best = 0;
-    for (int y = top; y < bottom; ++y)
-      for (int x = 688; x < 704; ++x)
-        best = std::max(best, At(x, y).r);
-    return best;
-  };
-  // The label's letters stand on y 99..105 (size 9, centred in 92..112); the shadow's circle
-  // (radius 24.6 about 696, 80) reaches down to 104 in the middle of the label.
-  const int upper = brightest(99, 102), lower = brightest(102, 105);
-  EXPECT_GT(lower, 150);
-  EXPECT_NEAR(upper, lower, 8) << upper << " above " << lower;
-  // Where the two overlap, clicks still go to the knob.
-  EXPECT_EQ(editor.plug.Graphics()->FindControlAt(696, 96), kSoftTranKnob);
-}
-
 TEST_F(EditorPicture, PowerGlyphIsOrangeWhileRunningAndGreyWhileBypassed) {
   const Pixel orange{255, 125, 60}, grey{64, 64, 64};
   Paint();
@@ -364,6 +344,44 @@ TEST(EditorPictureAtEveryDensity, PresetBarOutlinesAreOneCrispPixel) {
         EXPECT_EQ(dark, 5) << (top ? "top" : "left") << " edge " << testing::PrintToString(line);
       }
     }
+  }
+}
+
+// The "SOFTRAN" label is drawn over the Soft Tran knob's drop shadow: the upper and lower halves
+// of its letters are equally bright where the shadow's circle reaches into the label's middle.
+TEST(EditorPictureAtEveryDensity, SoftTranLabelIsAboveTheKnobsShadow) {
+  for (int dpi : {72, 96, 120, 144}) {
+    SCOPED_TRACE(dpi);
+    Editor editor(dpi);
+    IPlugGraphics* g = editor.plug.Graphics();
+    const Canvas canvas(g);
+    const Rect r = g->GetControl(kSoftTranLabel)->rect;
+    const int left = static_cast<int>(r.left), right = static_cast<int>(r.right);
+    const int middle = (left + right) / 2, halfWidth = static_cast<int>(8 * g->QueryDpiScale());
+    const auto brightest = [&](int y, int from, int to) {
+      int best = 0;
+      for (int x = from; x < to; ++x)
+        best = std::max(best, canvas.At(x, y));
+      return best;
+    };
+    // The rows of the letters, from anywhere along the label.
+    int top = -1, bottom = -1;
+    for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y) {
+      if (brightest(y, left, right) <= 150) continue;
+      if (top < 0) top = y;
+      bottom = y + 1;
+    }
+    ASSERT_GT(bottom - top, 4);
+    const int split = (top + bottom) / 2;
+    int upper = 0, lower = 0;
+    for (int y = top; y < bottom; ++y) {
+      int& half = y < split ? upper : lower;
+      half = std::max(half, brightest(y, middle - halfWidth, middle + halfWidth));
+    }
+    EXPECT_GT(lower, 150);
+    EXPECT_NEAR(upper, lower, 8) << upper << " above " << lower;
+    // Where the two overlap, clicks still go to the knob.
+    EXPECT_EQ(g->FindControlAt(middle, static_cast<int>(r.top) + 2), kSoftTranKnob);
   }
 }
 
