@@ -202,9 +202,7 @@ bool PWVintageKnob2::Draw(cairo_t* cr) {
     cairo_show_text(cr, label.c_str());
   }
 
-  // The open entry box stands over the read-out; the two would show through each other.
-  const bool entryOpen = graphics && graphics->TextEntryControl() == this;
-  if (!valueHidden && !entryOpen) {
+  if (!valueHidden) {
     const IPlugParameter* param = plug->GetParameter(paramIdx);
     valueText = param ? param->FormatValue(param->Value(), false, true) + " " + param->UnitLabel()
                       : std::string();
@@ -214,8 +212,19 @@ bool PWVintageKnob2::Draw(cairo_t* cr) {
     cairo_text_extents(cr, valueText.c_str(), &valueExtents);
     valueTextX = centerX - (valueExtents.width / 2 + valueExtents.x_bearing);
     valueTextY = drawTop + drawHeight + (inner ? ScaleLength(22) : 0.0);
-    cairo_move_to(cr, valueTextX, valueTextY);
-    cairo_show_text(cr, valueText.c_str());
+    if (!EntryBoxCoversReadOut()) {
+      cairo_move_to(cr, valueTextX, valueTextY);
+      cairo_show_text(cr, valueText.c_str());
+    }
   }
   return true;
+}
+
+bool PWVintageKnob2::EntryBoxCoversReadOut() const {
+  if (!graphics || graphics->TextEntryControl() != this) return false;
+  // The read-out's ink box against the box, which opens over entryRect.
+  const double top = valueTextY + valueExtents.y_bearing;
+  const double left = valueTextX + valueExtents.x_bearing;
+  return top < entryRect.bottom && top + valueExtents.height > entryRect.top &&
+         left < entryRect.right && left + valueExtents.width > entryRect.left;
 }

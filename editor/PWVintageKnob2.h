@@ -43,6 +43,9 @@ public:
 private:
   void TakeReadOut();
   void AddReadOutMargin();
+  // While this knob's entry box is open over its read-out, the read-out is left out: the two
+  // would show through each other.
+  bool EntryBoxCoversReadOut() const;
   void UpdateRadii();
   bool IsInnerOfPair() const { return paired && inner; }
 

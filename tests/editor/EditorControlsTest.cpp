@@ -262,6 +262,13 @@ TEST_F(EditorControls, OpenEntryBoxHidesTheReadOutUnderIt) {
   screen.AdvanceClock(30);
   ASSERT_EQ(G()->GetTextEntryWindow(), korvel::window::WindowHandle::None);
   EXPECT_GT(readOutInk(), 10);
+  // The inner knob's box opens over the knob itself, clear of the read-out it takes over.
+  screen.Click(window, {75, 85}, MouseButton::Right);
+  ASSERT_NE(G()->GetTextEntryWindow(), korvel::window::WindowHandle::None);
+  screen.AdvanceClock(30);
+  EXPECT_GT(readOutInk(), 10);
+  screen.PressKey(korvel::window::Key::Escape);
+  screen.AdvanceClock(30);
   G()->CloseWindow();
 }
 
