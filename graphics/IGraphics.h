@@ -61,9 +61,10 @@ public:
   // the plug-in back. A plain value (isNormalized false) is normalized first with
   // the parameter's own mapping. Any thread.
   virtual void UpdateControlsFromParameter(int paramIdx, double value, bool isNormalized) = 0;
-  // Every control with a design rectangle of positive right and bottom gets
-  // rect = targetRect = designRect x scale and new drawing geometry; then every
-  // control is marked dirty without informing the plug-in. UI thread.
+  // Every control with a design rectangle of positive right and bottom is rescaled
+  // from it (IControl::RescaleFromDesign: rect = targetRect = designRect x scale and
+  // new drawing geometry, plus what the control draws beyond its layout rectangle);
+  // then every control is marked dirty without informing the plug-in. UI thread.
   virtual void RescaleControls() = 0;
 
   // ---- controls ----
