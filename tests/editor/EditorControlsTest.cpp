@@ -1,4 +1,5 @@
 #include "EditorTestPlug.h"
+#include "RecordingViewContainer.h"
 #include "TempDirectory.h"
 #include "editor/PWButton.h"
 #include "editor/PWBypassButton.h"
@@ -269,6 +270,26 @@ TEST_F(EditorControls, OpenEntryBoxHidesTheReadOutUnderIt) {
   EXPECT_GT(readOutInk(), 10);
   screen.PressKey(korvel::window::Key::Escape);
   screen.AdvanceClock(30);
+  G()->CloseWindow();
+}
+
+// A host that takes every parameter click (to show its automation, say): a drag that starts with
+// such a click moves no knob and tells the host nothing.
+TEST_F(EditorControls, AKnobDragTheHostTookMovesNothing) {
+  struct TakesEveryClick : korvel::test::RecordingViewContainer {
+    int HandleParameterMouseDown(const char*, std::uint32_t) override { return 0; }
+  } host;
+  const auto frame = screen.CreateFrame({0, 0, 800, 300});
+  const auto window = G()->OpenWindow(frame);
+  ASSERT_NE(window, korvel::window::WindowHandle::None);
+  G()->SetViewContainer(&host);
+  plug.events.clear();
+  screen.Drag(window, {26, 85}, 0, -60, 6);
+  EXPECT_DOUBLE_EQ(plug.Normalized(0), 0.5);
+  EXPECT_TRUE(plug.events.empty());
+  G()->SetViewContainer(nullptr);
+  screen.Drag(window, {26, 85}, 0, -60, 6); // its own press: the knob follows
+  EXPECT_GT(plug.Normalized(0), 0.6);
   G()->CloseWindow();
 }
 
