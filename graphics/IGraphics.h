@@ -257,8 +257,8 @@ protected:
   // Mouse-ups end only that gesture, so the mouse-up that follows a double click
   // or a click the host took sends no end without a beginning.
   int gestureParam = -1;
-  // The host took the last press: until the next one, its wheel turns and its release reach no
-  // control either.
+  // The host took the press that is down: until its release (or the next press), wheel turns
+  // and that release reach no control either.
   bool hostTookClick = false;
   double rawDpiScale = 0.0;
 };
