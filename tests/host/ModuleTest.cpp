@@ -456,8 +456,8 @@ TEST_F(KorvelModule, ResetFieldDataStoresTheInstanceOrZeroes) {
   EXPECT_TRUE(module->Services().Assertions().empty());
   effect.ResetFieldData(6, bytes, 4);
   ASSERT_EQ(module->Services().Assertions().size(), 1u);
-  EXPECT_NE(module->Services().Assertions()[0].expression.find("sizeof(AAX_SIPlugPrivateData)"),
-            std::string::npos);
+  EXPECT_EQ(module->Services().Assertions()[0].expression,
+            "iDataSize == sizeof(AAX_SIPlugPrivateData)");
 }
 
 } // namespace
