@@ -38,9 +38,11 @@ public:
 // output depends on the history and a block cut in the wrong place shows.
 class BindingPlug : public IPlugAAX {
 public:
+  static constexpr int kLatency = 2;
+
   BindingPlug()
       : IPlugAAX(3, "1-1 2-2", 1, "Binding Test", "", "Tester", 0x010203, FourCharCode("Bind"),
-                 FourCharCode("Tstr"), 2) {
+                 FourCharCode("Tstr"), kLatency) {
     GetParameter(0)->DefineDouble("Gain", 0.0, -12.0, 12.0, 0.1, "dB");
     GetParameter(1)->DefineBool("Switch", false);
     GetParameter(1)->AddDisplayText(0, "Off");
@@ -485,4 +487,8 @@ TEST(AAXDescription, StemFormatsCarryTheChannelCount) {
 // The description's creation procedure builds the tests' plug-in.
 IPlugAAX* MakePlug() {
   return new BindingPlug;
+}
+
+int PlugLatencySamples() {
+  return BindingPlug::kLatency;
 }

@@ -1,6 +1,7 @@
 // korvel-host end to end: the program run as a user runs it, its files read back.
 
 #include "TempDirectory.h"
+#include "equaliser/Korvel.h"
 #include "host/AudioFile.h"
 
 #include <cairo.h>
@@ -101,14 +102,15 @@ TEST_F(HostProgram, DescribeReportsWhatTheHostLearned) {
   for (const char* expected :
        {"\"name\": \"Korvel\"", "\"manufacturer\": \"Pellwick\"", "\"category\": 1",
         "\"manufacturerId\": \"Pwck\"", "\"productId\": \"Korv\"", "\"packageVersion\": 197120",
-        "\"latency\": 2", "\"inputStemFormat\": 65538", "\"nativeId\": \"DOR1\"",
-        "\"audioSuiteId\": \"ROR2\"",
+        "\"inputStemFormat\": 65538", "\"nativeId\": \"DOR1\"", "\"audioSuiteId\": \"ROR2\"",
         "{\"id\": \"\", \"name\": \"Master Bypass\", \"type\": \"discrete\"",
         "{\"id\": \"4\", \"name\": \"Mid Freq\", \"type\": \"continuous\", \"valueType\": "
         "\"double\", \"min\": 0.3, \"max\": 8, \"default\": 4.1, \"steps\": 128, \"label\": "
         "\"kHz\"}"}) {
     EXPECT_NE(json.out.find(expected), std::string::npos) << expected;
   }
+  const std::string latency = "\"latency\": " + std::to_string(Korvel::kLatencySamples) + ",";
+  EXPECT_NE(json.out.find(latency), std::string::npos) << json.out;
 }
 
 TEST_F(HostProgram, RenderWritesFloatAudioOfTheSameShapeChangedByTheSettings) {
@@ -131,7 +133,7 @@ TEST_F(HostProgram, RenderWritesFloatAudioOfTheSameShapeChangedByTheSettings) {
   }
 }
 
-TEST_F(HostProgram, MasterBypassRenderIsTheInputDelayedByTwoSamples) {
+TEST_F(HostProgram, MasterBypassRenderIsTheInputDelayedByTheLatency) {
   const std::string in = Tone("in.wav", 2);
   const std::string out = Path("out.wav");
   // The option and the host parameter by name do the same.
@@ -145,9 +147,10 @@ TEST_F(HostProgram, MasterBypassRenderIsTheInputDelayedByTwoSamples) {
     EXPECT_TRUE(run.out.empty()) << "--quiet drops the summary";
     const AudioData input = Read(in);
     const AudioData output = Read(out);
+    constexpr std::size_t kLatency = Korvel::kLatencySamples;
     for (std::size_t c = 0; c < 2; ++c)
-      for (std::size_t i = 2; i < 4410; ++i)
-        ASSERT_EQ(output.channels[c][i], input.channels[c][i - 2]) << c << " " << i;
+      for (std::size_t i = kLatency; i < 4410; ++i)
+        ASSERT_EQ(output.channels[c][i], input.channels[c][i - kLatency]) << c << " " << i;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "AllocationCounter.h"
 #include "IPlug/IPlugAAX_CIPlugParameters.h"
 #include "TemporaryHome.h"
+#include "equaliser/Korvel.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 #include "platform/aax/AAX_CString.h"
@@ -120,7 +121,7 @@ TEST_F(KorvelModule, DescribesTwoComponentsWithTheirStemFormatsAndIds) {
               expected[i].audioSuite);
     EXPECT_EQ(p.Get(AAX_eProperty_ManufacturerID), static_cast<std::int32_t>(AAX_FourCC("Pwck")));
     EXPECT_EQ(p.Get(AAX_eProperty_ProductID), static_cast<std::int32_t>(kKorv));
-    EXPECT_EQ(p.Get(AAX_eProperty_LatencyContribution), 2);
+    EXPECT_EQ(p.Get(AAX_eProperty_LatencyContribution), Korvel::kLatencySamples);
     EXPECT_EQ(p.Get(AAX_eProperty_Flag60), 1);
     // The render record: buffers, length, two placeholders, the transport node, private data and
     // the meter placeholder.
@@ -239,18 +240,19 @@ TEST_F(KorvelModule, HostValuesCountEveryCallAndUnknownIdsNone) {
   EXPECT_EQ(Changes(*instance), before + 2);
 }
 
-TEST_F(KorvelModule, MasterBypassGivesTheInputDelayedByTwoSamples) {
+TEST_F(KorvelModule, MasterBypassGivesTheInputDelayedByTheLatency) {
   auto instance = Instance(2);
   Set(*instance, "Drive", "9");
   Set(*instance, "Mid Gain", "-8");
   instance->SetNormalized(*instance->MasterBypass(), 1.0);
   const auto input = Noise(2, 700);
   const auto output = RenderInBlocks(*instance, input, 256);
+  constexpr std::size_t kLatency = Korvel::kLatencySamples;
   for (std::size_t c = 0; c < 2; ++c) {
-    EXPECT_EQ(output[c][0], 0.0f);
-    EXPECT_EQ(output[c][1], 0.0f);
-    for (std::size_t s = 2; s < 700; ++s)
-      ASSERT_EQ(output[c][s], input[c][s - 2]) << c << " " << s;
+    for (std::size_t s = 0; s < kLatency; ++s)
+      EXPECT_EQ(output[c][s], 0.0f) << s;
+    for (std::size_t s = kLatency; s < 700; ++s)
+      ASSERT_EQ(output[c][s], input[c][s - kLatency]) << c << " " << s;
   }
 }
 
