@@ -176,7 +176,8 @@ TEST_F(AAXBinding, ParameterKindsMapToTapersStepsAndTexts) {
   EXPECT_EQ(gain.type, AAX_eParameterType_Continuous);
   EXPECT_EQ(gain.steps, 128);
   EXPECT_STREQ(gain.unit, "dB");
-  EXPECT_EQ(Text("1", 0.75), "6.00dB");
+  // The host shows the record's own display of the value: one decimal for a step of 0.1.
+  EXPECT_EQ(Text("1", 0.75), "6.0dB");
 
   // DefineBool brings "off"/"on"; the two extra texts count as steps but the first text wins.
   AAX_SParameterInfo toggle;
@@ -191,7 +192,7 @@ TEST_F(AAXBinding, ParameterKindsMapToTapersStepsAndTexts) {
   AAX_SParameterInfo freq;
   ASSERT_EQ(plug->GetParameterInfo("3", &freq), AAX_SUCCESS);
   EXPECT_NEAR(freq.defaultNormalized, std::sqrt((1000.0 - 20.0) / 19980.0), 1e-12);
-  EXPECT_EQ(Text("3", 0.5), "5015.00Hz");
+  EXPECT_EQ(Text("3", 0.5), "5015Hz");
 }
 
 TEST_F(AAXBinding, HostValueSetsTheRecordPushesToTheEditorAndCountsEveryCall) {

@@ -205,9 +205,11 @@ TEST_F(KorvelModule, EffectInitRegistersTheBypassThenSixteenParametersWithTheirT
     double normalized;
     const char* text;
     int steps;
-  } cases[] = {{"", 1.0, "on", 2},         {"", 0.0, "bypass", 2},     {"1", 0.5, "0.00dB", 128},
-               {"1", 1.0, "12.00dB", 128}, {"4", 0.5, "4.15kHz", 128}, {"2", 0.0, "10.00Hz", 128},
-               {"9", 0.0, "off", 4},       {"9", 1.0, "on", 4},        {"16", 0.3, "0.30", 128}};
+  } cases[] = {// The plug-in's own display: its precision, and "Mid Freq" in Hz below 1 kHz.
+               {"", 1.0, "on", 2},        {"", 0.0, "bypass", 2},    {"1", 0.5, "0.0dB", 128},
+               {"1", 1.0, "12.0dB", 128}, {"4", 0.5, "4.2kHz", 128}, {"4", 0.0, "300Hz", 128},
+               {"2", 0.0, "10Hz", 128},   {"9", 0.0, "off", 4},      {"9", 1.0, "on", 4},
+               {"16", 0.3, "0.3", 128}};
   for (const auto& c : cases) {
     const PluginInstance::Parameter* p = instance->FindParameter(c.id);
     ASSERT_NE(p, nullptr) << c.id;
@@ -218,6 +220,7 @@ TEST_F(KorvelModule, EffectInitRegistersTheBypassThenSixteenParametersWithTheirT
   EXPECT_DOUBLE_EQ(midFreq.minimum, 0.3);
   EXPECT_DOUBLE_EQ(midFreq.maximum, 8.0);
   EXPECT_DOUBLE_EQ(midFreq.defaultValue, 4.1);
+  EXPECT_STREQ(midFreq.unit, "kHz") << "the label is the unit of the value at registration";
   std::int32_t latency = 0;
   instance->Controller().GetSignalLatency(&latency);
   EXPECT_EQ(latency, 0) << "the construction latency does not involve the host";
@@ -232,7 +235,7 @@ TEST_F(KorvelModule, HostValuesCountEveryCallAndUnknownIdsNone) {
   EXPECT_EQ(effect.UpdateParameterNormalizedValue("7", 0.5, AAX_eUpdateSource_Automation),
             AAX_SUCCESS);
   EXPECT_EQ(Changes(*instance), before + 2);
-  EXPECT_EQ(instance->ValueText(*instance->FindParameter("7")), "0.00dB");
+  EXPECT_EQ(instance->ValueText(*instance->FindParameter("7")), "0.0dB");
   EXPECT_EQ(effect.UpdateParameterNormalizedValue("17", 0.5, AAX_eUpdateSource_Automation),
             AAX_ERROR_INVALID_PARAMETER_ID);
   EXPECT_EQ(effect.UpdateParameterNormalizedValue("Drive", 0.5, AAX_eUpdateSource_Automation),
@@ -394,9 +397,9 @@ TEST_F(KorvelModule, ChunkRoundTripRestoresEveryParameterAndCountsOneChange) {
   EXPECT_EQ(Changes(*instance), before + 1);
   EXPECT_EQ(instance->Automation().PendingCount(), 16u) << "every restored value goes to the host";
   instance->DeliverPending();
-  EXPECT_EQ(instance->ValueText(*instance->FindParameter("Drive")), "3.50dB");
+  EXPECT_EQ(instance->ValueText(*instance->FindParameter("Drive")), "3.5dB");
   EXPECT_EQ(instance->ValueText(*instance->FindParameter("Phase")), "on");
-  EXPECT_EQ(instance->ValueText(*instance->FindParameter("Mid Freq")), "0.50kHz");
+  EXPECT_EQ(instance->ValueText(*instance->FindParameter("Mid Freq")), "500Hz");
   effect.CompareActiveChunk(chunk, &equal);
   EXPECT_TRUE(equal);
 }
