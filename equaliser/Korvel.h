@@ -61,6 +61,12 @@ public:
   // fit the chunk or is negative leaves the prefix unreadable, and the parameter block then
   // loads from position -1 (no value changes). Returns the end of the state or -1.
   int LoadState(const StateChunk& chunk, int start) override;
+  // The presets manager's current name, and the name adopted from a host's saved state without
+  // applying any preset (the host restores the values). Host thread.
+  std::string CurrentPresetName() const override;
+  void RestorePresetName(const std::string& name) override;
+  // Clamped into the corner resizer's range; a value that is not a number changes nothing.
+  void RestoreEditorScale(double scale) override;
 
   PWPresetsManager& PresetsManager() { return *presetsManager; }
   // The editor's preset bar; its controls belong to the editor the core owns.
@@ -78,7 +84,6 @@ protected:
 
 private:
   void DefineParameters();
-  double EditorScale() const;
 
   std::unique_ptr<EqEngine> engine;
   std::unique_ptr<PWPresetsManager> presetsManager;
