@@ -374,9 +374,9 @@ TEST_F(KorvelLV2, Lv2applyRendersAFileAsTheModuleDoes) {
   const std::string out = (home.Path() / "out.wav").string();
   std::string error;
   ASSERT_TRUE(AudioFile::WriteFloatWav(in, input, error)) << error;
-  const std::string command = std::string("env LV2_PATH='") + KORVEL_LV2_PATH + "' '" +
-                              KORVEL_LV2APPLY + "' -i '" + in + "' -o '" + out +
-                              "' -c drive 6 urn:pellwick:korvel >/dev/null 2>&1";
+  const std::string command = std::string("env ") + KORVEL_LV2APPLY_ENVIRONMENT + " LV2_PATH='" +
+                              KORVEL_LV2_PATH + "' '" + KORVEL_LV2APPLY + "' -i '" + in + "' -o '" +
+                              out + "' -c drive 6 urn:pellwick:korvel >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
   AudioData output;
