@@ -35,7 +35,9 @@ struct LV2PortLayout {
 // The state saves what the ports do not carry, the current preset's name and the editor scale.
 //
 // Threads (the LV2 threading classes): instantiation (Setup, state save and restore, activate),
-// audio (ConnectPort, Run: no allocation, no lock of the binding's own, no system call).
+// audio (ConnectPort, Run: no allocation, no system call, no lock of the binding's own; the
+// engine's setters exclude each other with a lock that only a second setter thread could hold,
+// and in an LV2 host the ports are the only setter).
 class IPlugLV2 : public IPlugBase {
 public:
   // Block size when the host announces no maximum block length.
@@ -48,20 +50,20 @@ public:
            std::uint32_t uniqueId, std::uint32_t makerId, int latency);
   ~IPlugLV2() override;
 
-  // [instantiation] Runs `channels` audio channels (1 or 2, at most the core's channel count)
-  // at `rate`; reads urid:map, log:log and the options (maxBlockLength) from `features` when the
-  // host offers them. False for a channel count the core does not have.
+  // [instantiation thread] Runs `channels` audio channels (1 or 2, at most the core's channel
+  // count) at `rate`; reads urid:map, log:log and the options (maxBlockLength) from `features` when
+  // the host offers them. False for a channel count the core does not have.
   bool Setup(int channels, double rate, const LV2_Feature* const* features);
   const LV2PortLayout& Layout() const { return layout; }
 
-  // [audio] Ports outside the layout are ignored; a null pointer disconnects.
+  // [audio thread] Ports outside the layout are ignored; a null pointer disconnects.
   void ConnectPort(std::uint32_t port, void* data);
-  // [instantiation] The next run hands every control value over again.
+  // [instantiation thread] The next run hands every control value over again.
   void Activate();
-  // [audio] `frames` of 0 only reads the control ports and writes the latency.
+  // [audio thread] `frames` of 0 only reads the control ports and writes the latency.
   void Run(std::uint32_t frames);
 
-  // [instantiation] The state extension's save and restore. A restore whose values have the
+  // [instantiation thread] The state extension's save and restore. A restore whose values have the
   // wrong type, size or form is refused (LV2_STATE_ERR_BAD_TYPE) and changes nothing.
   LV2_State_Status SaveHostState(LV2_State_Store_Function store, LV2_State_Handle handle);
   LV2_State_Status RestoreHostState(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
