@@ -50,7 +50,10 @@ bool ApplySetting(PluginInstance& instance, const std::string& setting);
 std::string Printable(std::string_view text);
 // The plug-in's value text split into number and unit ("0.00dB" -> "0.00 dB").
 std::string ValueWithUnit(const std::string& text, const std::string& unit);
-bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& error);
+// A whole regular file of at most `limit` bytes (a link to one is fine); a folder, FIFO, device
+// or larger file is refused with the reason, without blocking.
+bool ReadBytes(const std::string& path, std::size_t limit, std::vector<unsigned char>& bytes,
+               std::string& error);
 // Through a temporary file beside `path`, renamed over it when complete.
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes,
                 std::string& error);

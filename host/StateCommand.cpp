@@ -11,7 +11,7 @@ int State(const std::string& modulePath, const Arguments& args) {
   if (args.size() != 2 || args[0] != "show") return UsageError("state takes show FILE");
   std::vector<unsigned char> bytes;
   std::string error;
-  if (!ReadBytes(args[1], bytes, error)) return Fail(error);
+  if (!ReadBytes(args[1], KorvelState::kMaxBytes, bytes, error)) return Fail(error);
   KorvelState state;
   if (!KorvelState::Decode(bytes, state, error))
     return Fail(args[1] + " is not a Korvel state: " + error);
