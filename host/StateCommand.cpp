@@ -28,7 +28,9 @@ int State(const std::string& modulePath, const Arguments& args) {
   const std::size_t shown = state.PrintValues(*instance);
   const std::size_t expected = instance->Parameters().size() - (instance->MasterBypass() ? 1 : 0);
   if (shown < expected)
-    std::fprintf(Results(), "(the state holds %zu of the %zu parameter values)\n", shown, expected);
+    std::fprintf(Results(), "(the state holds %zu of the %zu parameter values%s)\n", shown,
+                 expected,
+                 state.values.size() < expected ? "; the plug-in refuses a state cut short" : "");
   return kOk;
 }
 

@@ -198,7 +198,10 @@ TEST_F(HostProgram, StateShowKeepsForeignNamesOnOneLineAndShowsValuesAsStored) {
   EXPECT_NE(run.out.find("preset: Warm\\x0A\\x1B[2J\\x00x\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Drive                nan (not a value)"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Low Shelf Freq       300 Hz\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("holds 2 of the 16"), std::string::npos) << run.out;
+  EXPECT_NE(
+      run.out.find("holds 2 of the 16 parameter values; the plug-in refuses a state cut short"),
+      std::string::npos)
+      << run.out;
 }
 
 TEST_F(HostProgram, PresetsAreSavedListedShownAndApplied) {
