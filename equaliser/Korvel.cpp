@@ -178,6 +178,11 @@ int Korvel::ReadStatePrefix(const StateChunk& chunk, int start, std::string& nam
 int Korvel::LoadState(const StateChunk& chunk, int start) {
   std::string name;
   const int next = ReadStatePrefix(chunk, start, name);
+  // The whole state is checked before anything changes: one whose prefix cannot be read or
+  // whose parameter block is cut short (a truncated file, a foreign chunk) is refused as a
+  // whole rather than applied in part.
+  const long long blockBytes = static_cast<long long>(ParameterCount()) * sizeof(double);
+  if (next < 0 || chunk.Size() - static_cast<long long>(next) < blockBytes) return -1;
   if (!name.empty()) {
     presetsManager->ApplyPreset(presetsManager->FindPreset(name), true);
     // The stored name is shown even when no preset of that name exists here.
