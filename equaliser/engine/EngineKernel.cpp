@@ -20,7 +20,7 @@
 // - a half-band filter runs its two all-pass chains for both channels in one
 //   four-lane vector {chain 0 L, chain 0 R, chain 1 L, chain 1 R};
 // - the band filters run {stage 1 L, stage 1 R, stage 2 L, stage 2 R}, with
-//   stage 2 four samples behind stage 1 and each filter one sample behind the
+//   stage 2 eight samples behind stage 1 and each filter one sample behind the
 //   one before it, so the eight recursions of an iteration are independent and
 //   their latencies overlap. The arithmetic per sample and filter is that of
 //   the filter classes, in the same order (the peak's and high-pass's final
@@ -220,12 +220,30 @@ KERNEL_INLINE BandCoefs LoadCoefs(const EqStage& stage) {
 // rather than in registers: they are needed one and two iterations after they
 // were stored, so reading them back costs no latency, and the registers stay
 // free for the recursive values.
+constexpr int kSectionsPerStage =
+    3; // a stage's high-pass runs this many samples behind its low shelf
 struct BandHistory {
   V4 input[4][4]; // [filter][iteration & 3]
 };
 
 KERNEL_INLINE V4& Input(BandHistory& hist, int filter, int i) {
   return hist.input[filter][i & 3];
+}
+
+// Stage 1's high-pass output reaches stage 2's low shelf through a ring, read
+// kStageHandoff iterations after it was written. Handed over at once, it would
+// close a loop through all four filters' inputs-to-outputs (each one a longer
+// chain than a filter's own recursion) that took four iterations to go round;
+// with the ring it takes eight, and the recursions set the pace again.
+constexpr int kStageHandoff = 5;
+constexpr int kStageLag = kSectionsPerStage + kStageHandoff; // stage 2 behind stage 1, in samples
+struct StageRing {
+  V2 out[8]; // [iteration & 7]
+};
+static_assert(kStageHandoff < 8, "the ring must hold the samples in flight");
+
+KERNEL_INLINE V2& Handoff(StageRing& ring, int i) {
+  return ring.out[i & 7];
 }
 
 // A first-order shelf (low: sign +1, high: sign -1 on x1) as in the filter
@@ -248,13 +266,15 @@ KERNEL_INLINE V4 ShelfStep(V4 x, BandHistory& hist, int f, int i, V4& y1, V4 a1,
 }
 
 // One iteration: the low shelf takes a new sample (stage 1) and the stage-1
-// high-pass output (stage 2); every other filter takes its predecessor's
-// output of the previous iteration. Returns the stage-2 high-pass output.
-// Masked lanes keep their state and pass their input through.
+// high-pass output of kStageHandoff iterations ago (stage 2); every other
+// filter takes its predecessor's output of the previous iteration. Returns the
+// stage-2 high-pass output. Masked lanes keep their state and pass their input
+// through.
 template <bool Masked>
-KERNEL_INLINE V2 BandStep(BandLanes& s, BandHistory& hist, int i, BandPipe& p, V2 in,
-                          const BandCoefs& c, const BandMasks& m) {
-  const V4 lsIn = __builtin_shufflevector(Twice(in), p.hp, 0, 1, 4, 5);
+KERNEL_INLINE V2 BandStep(BandLanes& s, BandHistory& hist, StageRing& ring, int i, BandPipe& p,
+                          V2 in, const BandCoefs& c, const BandMasks& m) {
+  Handoff(ring, i - 1) = Low(p.hp);
+  const V4 lsIn = Join(in, Handoff(ring, i - kStageHandoff));
   const V4 ls = ShelfStep<Masked, true>(lsIn, hist, 0, i, s.lsY1, c.lsA1, c.lsB0, c.lsGain, m.ls);
 
   V4 x = p.ls;
@@ -297,7 +317,8 @@ KERNEL_INLINE V2 BandStep(BandLanes& s, BandHistory& hist, int i, BandPipe& p, V
   return High(hp);
 }
 
-constexpr int kPipelineDepth = 7; // stage-2 high-pass runs seven samples behind
+// The stage-2 high-pass runs this many samples behind the stage-1 low shelf.
+constexpr int kPipelineDepth = kStageLag + kSectionsPerStage;
 // Coefficients are reread every this many samples of the high rate (83 us at a
 // host rate of 48 kHz): rereading them for every sample costs more than all
 // the filter arithmetic, because atomic loads keep them out of registers.
@@ -309,7 +330,7 @@ KERNEL_INLINE std::int64_t Active(int sample, int count, bool bypassed) {
 
 KERNEL_INLINE M4 LaneMask(int i, int offset, int count, bool bypass1, bool bypass2) {
   const std::int64_t first = Active(i - offset, count, bypass1);
-  const std::int64_t second = Active(i - 4 - offset, count, bypass2);
+  const std::int64_t second = Active(i - kStageLag - offset, count, bypass2);
   return M4{first, first, second, second};
 }
 
@@ -334,6 +355,7 @@ KERNEL_INLINE void RunBands(double* h, int count, BandLanes& state, const EqStag
   const bool anyBypass = b1.lowShelf || b1.peak || b1.highShelf || b1.highPass || b2.lowShelf ||
                          b2.peak || b2.highShelf || b2.highPass;
   BandPipe p{};
+  StageRing ring{};
   const int total = count + kPipelineDepth;
   for (int i = 0; i < total;) {
     if (!anyBypass && i >= kPipelineDepth && i < count) {
@@ -341,14 +363,15 @@ KERNEL_INLINE void RunBands(double* h, int count, BandLanes& state, const EqStag
         const BandCoefs coefs = LoadCoefs(first);
         const int end = std::min(count, i + kCoefficientInterval);
         for (; i < end; ++i) {
-          const V2 out = BandStep<false>(s, hist, i, p, Load2(h + 2 * i), coefs, BandMasks{});
+          const V2 out = BandStep<false>(s, hist, ring, i, p, Load2(h + 2 * i), coefs, BandMasks{});
           Store2(h + 2 * (i - kPipelineDepth), out);
         }
       }
       continue;
     }
     const V2 in = i < count ? Load2(h + 2 * i) : V2{};
-    const V2 out = BandStep<true>(s, hist, i, p, in, LoadCoefs(first), MasksAt(i, count, b1, b2));
+    const V2 out =
+        BandStep<true>(s, hist, ring, i, p, in, LoadCoefs(first), MasksAt(i, count, b1, b2));
     if (i >= kPipelineDepth) Store2(h + 2 * (i - kPipelineDepth), out);
     ++i;
   }
