@@ -147,6 +147,47 @@ KERNEL_INLINE V4 PipeStep(ChainPipe& c, V4 in, int k, int count) {
   return t[3];
 }
 
+// The same filter with each section pair's previous input kept in memory
+// instead of in registers. Pair p's input at step k is pair p-1's output of
+// step k-1, so a two-step ring of the pairs' inputs holds every x state; read
+// back a step later they cost no latency, and the registers are left to the
+// recursive values (with x and q in registers as well, the compiler spilled
+// the recursive values of the second upsampling filter, and each step waited
+// on a store read back). Used where no step is masked.
+struct SectionRing {
+  V4 input[2][kSectionPairs]; // [step & 1][pair]
+};
+
+// Moves the x and q states into the ring before step k, and back after the
+// steps before k.
+KERNEL_INLINE void ToRing(const ChainPipe& c, SectionRing& r, int k) {
+  for (int p = 0; p < kSectionPairs; ++p)
+    r.input[(k - 1) & 1][p] = c.h.x[p];
+  for (int p = 1; p < kSectionPairs; ++p)
+    r.input[k & 1][p] = c.q[p - 1];
+}
+KERNEL_INLINE void FromRing(ChainPipe& c, const SectionRing& r, int k) {
+  for (int p = 0; p < kSectionPairs; ++p)
+    c.h.x[p] = r.input[(k - 1) & 1][p];
+  for (int p = 1; p < kSectionPairs; ++p)
+    c.q[p - 1] = r.input[k & 1][p];
+}
+
+KERNEL_INLINE V4 RingStep(HalfBandLanes& h, SectionRing& r, V4 in, int k) {
+  V4* const now = r.input[k & 1];
+  V4* const before = r.input[(k - 1) & 1]; // step k-1's inputs; step k+1's once read
+  V4 t[kSectionPairs];
+  for (int p = 0; p < kSectionPairs; ++p) {
+    const V4 x = p == 0 ? in : now[p];
+    t[p] = Flush((x - h.y[p]) * h.c[p] + before[p]);
+    h.y[p] = t[p];
+  }
+  now[0] = in;
+  for (int p = 1; p < kSectionPairs; ++p)
+    before[p] = t[p - 1];
+  return t[kSectionPairs - 1];
+}
+
 // ---- Band filters ----
 
 struct BandLanes {
@@ -494,6 +535,19 @@ KERNEL_INLINE void UpsamplingFrame(double* h, const double* work, int i, int cou
   }
 }
 
+// A frame where no step is masked, with the section inputs in rings.
+KERNEL_INLINE void FullUpsamplingFrame(double* h, const double* work, int i, HalfBandLanes& up1,
+                                       HalfBandLanes& up2, SectionRing& ring1, SectionRing& ring2,
+                                       V4& lastUp1) {
+  const V4 fromUp1 = lastUp1;
+  lastUp1 = RingStep(up1, ring1, Twice(Load2(work + 2 * i)), i);
+  for (int half = 0; half < 2; ++half) {
+    const int k = 2 * (i - kChainLag - 1) + half;
+    const V4 out = RingStep(up2, ring2, Twice(half == 0 ? Low(fromUp1) : High(fromUp1)), k);
+    Store4(h + 4 * (k - kChainLag), out);
+  }
+}
+
 KERNEL_INLINE void RunUpsampling(double* h, const double* work, int count, HalfBandLanes& up1State,
                                  HalfBandLanes& up2State) {
   ChainPipe up1{up1State, {}}, up2{up2State, {}};
@@ -502,8 +556,21 @@ KERNEL_INLINE void RunUpsampling(double* h, const double* work, int count, HalfB
   constexpr int kFirstFull = 2 * kChainLag;
   for (int i = 0; i < iterations; ++i) {
     if (i >= kFirstFull && i < count) {
+      // The rings' address passes through an empty asm statement, so the
+      // compiler cannot see which rings it points to and keeps them in memory;
+      // with a frame's two steps unrolled, the slots' indices are constants,
+      // and it would otherwise turn the rings back into spilled registers.
+      SectionRing rings[2];
+      SectionRing* r = rings;
+      asm("" : "+r"(r));
+      SectionRing& ring1 = r[0];
+      SectionRing& ring2 = r[1];
+      ToRing(up1, ring1, i);
+      ToRing(up2, ring2, 2 * (i - kChainLag - 1));
       for (; i < count; ++i)
-        UpsamplingFrame<false>(h, work, i, count, up1, up2, lastUp1);
+        FullUpsamplingFrame(h, work, i, up1.h, up2.h, ring1, ring2, lastUp1);
+      FromRing(up1, ring1, i);
+      FromRing(up2, ring2, 2 * (i - kChainLag - 1));
       --i;
       continue;
     }
