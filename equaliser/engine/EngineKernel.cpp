@@ -188,6 +188,25 @@ KERNEL_INLINE V4 RingStep(HalfBandLanes& h, SectionRing& r, V4 in, int k) {
   return t[kSectionPairs - 1];
 }
 
+// A step of either form: the ring form where no step is masked.
+template <bool Masked>
+KERNEL_INLINE V4 SectionStep(ChainPipe& c, SectionRing* ring, V4 in, int k, int count) {
+  if constexpr (Masked)
+    return PipeStep<true>(c, in, k, count);
+  else
+    return RingStep(c.h, *ring, in, k);
+}
+
+// Rings reached through a pointer that passes an empty asm statement: the
+// compiler cannot see which object it points to and keeps it in memory. Where
+// a loop unrolls the steps, the slots' indices are constants, and it would
+// otherwise turn the rings back into spilled registers.
+template <typename T>
+KERNEL_INLINE T* Opaque(T* rings) {
+  asm("" : "+r"(rings));
+  return rings;
+}
+
 // ---- Band filters ----
 
 struct BandLanes {
@@ -556,13 +575,8 @@ KERNEL_INLINE void RunUpsampling(double* h, const double* work, int count, HalfB
   constexpr int kFirstFull = 2 * kChainLag;
   for (int i = 0; i < iterations; ++i) {
     if (i >= kFirstFull && i < count) {
-      // The rings' address passes through an empty asm statement, so the
-      // compiler cannot see which rings it points to and keeps them in memory;
-      // with a frame's two steps unrolled, the slots' indices are constants,
-      // and it would otherwise turn the rings back into spilled registers.
       SectionRing rings[2];
-      SectionRing* r = rings;
-      asm("" : "+r"(r));
+      SectionRing* r = Opaque(rings);
       SectionRing& ring1 = r[0];
       SectionRing& ring2 = r[1];
       ToRing(up1, ring1, i);
@@ -654,11 +668,12 @@ KERNEL_INLINE V4 DownsamplingInput(const double* h, const double* branch, int sa
 template <bool Masked, Feed F>
 KERNEL_INLINE void DownsamplingFrame(double* left, double* right, double* h, const double* branch,
                                      DcMix& d, TransientPipe& t, V4 (&ahead)[2], int i, int count,
-                                     ChainPipe& down1, ChainPipe& down2, V4& pendingPair,
-                                     V2& firstHalf, double scale, double outputGain) {
+                                     ChainPipe& down1, ChainPipe& down2, SectionRing* rings,
+                                     V4& pendingPair, V2& firstHalf, double scale,
+                                     double outputGain) {
   const int k2 = i - kChainLag;
   if (k2 >= 0 && k2 < count + kChainLag) {
-    const V4 out = PipeStep<Masked>(down2, pendingPair, k2, count);
+    const V4 out = SectionStep<Masked>(down2, rings + 1, pendingPair, k2, count);
     if (k2 >= kChainLag) {
       const V2 result = outputGain * Average(out, scale);
       left[k2 - kChainLag] = result[0];
@@ -690,7 +705,7 @@ KERNEL_INLINE void DownsamplingFrame(double* left, double* right, double* h, con
       else
         in = SwapHalves(shaped[half]);
     }
-    const V4 out = PipeStep<Masked>(down1, in, k1, 2 * count);
+    const V4 out = SectionStep<Masked>(down1, rings, in, k1, 2 * count);
     const int produced = k1 - kChainLag;
     if (produced < 0) continue;
     if (produced % 2 == 0) {
@@ -723,13 +738,19 @@ KERNEL_INLINE void RunDownsampling(double* left, double* right, double* h, const
   constexpr int kFirstFull = 2 * kChainLag;
   for (int i = 0; i < iterations; ++i) {
     if (i >= kFirstFull && i < count) {
+      SectionRing ringStore[2];
+      SectionRing* rings = Opaque(ringStore);
+      ToRing(down1, rings[0], 2 * i);
+      ToRing(down2, rings[1], i - kChainLag);
       for (; i < count; ++i)
         DownsamplingFrame<false, F>(left, right, h, branch, d, t, ahead, i, count, down1, down2,
-                                    pendingPair, firstHalf, scale, outputGain);
+                                    rings, pendingPair, firstHalf, scale, outputGain);
+      FromRing(down1, rings[0], 2 * i);
+      FromRing(down2, rings[1], i - kChainLag);
       --i;
       continue;
     }
-    DownsamplingFrame<true, F>(left, right, h, branch, d, t, ahead, i, count, down1, down2,
+    DownsamplingFrame<true, F>(left, right, h, branch, d, t, ahead, i, count, down1, down2, nullptr,
                                pendingPair, firstHalf, scale, outputGain);
   }
   down1State = down1.h;
