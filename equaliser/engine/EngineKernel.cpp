@@ -280,8 +280,6 @@ KERNEL_INLINE BandCoefs LoadCoefs(const EqStage& stage) {
 // rather than in registers: they are needed one and two iterations after they
 // were stored, so reading them back costs no latency, and the registers stay
 // free for the recursive values.
-constexpr int kSectionsPerStage =
-    3; // a stage's high-pass runs this many samples behind its low shelf
 struct BandHistory {
   V4 input[4][4]; // [filter][iteration & 3]
 };
@@ -296,6 +294,8 @@ KERNEL_INLINE V4& Input(BandHistory& hist, int filter, int i) {
 // chain than a filter's own recursion) that took four iterations to go round;
 // with the ring it takes eight, and the recursions set the pace again.
 constexpr int kStageHandoff = 5;
+// A stage's high-pass runs this many samples behind its low shelf.
+constexpr int kSectionsPerStage = 3;
 constexpr int kStageLag = kSectionsPerStage + kStageHandoff; // stage 2 behind stage 1, in samples
 struct StageRing {
   V2 out[8]; // [iteration & 7]
@@ -536,20 +536,20 @@ KERNEL_INLINE void RunDrive(double* work, const double* left, const double* righ
 
 // Both steps in one loop: per frame, one step of the first filter and two of
 // the second, which takes the first filter's output of the previous frame.
-// Steps before the pipelines fill and after they drain are masked.
-template <bool Masked>
-KERNEL_INLINE void UpsamplingFrame(double* h, const double* work, int i, int count, ChainPipe& up1,
-                                   ChainPipe& up2, V4& lastUp1) {
+// Frames while the pipelines fill and drain run here, with masked steps; the
+// others run FullUpsamplingFrame.
+KERNEL_INLINE void MaskedUpsamplingFrame(double* h, const double* work, int i, int count,
+                                         ChainPipe& up1, ChainPipe& up2, V4& lastUp1) {
   const V4 fromUp1 = lastUp1;
   if (i < count + kChainLag) {
     const V4 in = i < count ? Twice(Load2(work + 2 * i)) : V4{};
-    lastUp1 = PipeStep<Masked>(up1, in, i, count);
+    lastUp1 = PipeStep<true>(up1, in, i, count);
   }
   for (int half = 0; half < 2; ++half) {
     const int k = 2 * (i - kChainLag - 1) + half;
     if (k < 0 || k >= 2 * count + kChainLag) continue;
     const V4 in = k < 2 * count ? Twice(half == 0 ? Low(fromUp1) : High(fromUp1)) : V4{};
-    const V4 out = PipeStep<Masked>(up2, in, k, 2 * count);
+    const V4 out = PipeStep<true>(up2, in, k, 2 * count);
     if (k >= kChainLag) Store4(h + 4 * (k - kChainLag), out);
   }
 }
@@ -588,7 +588,7 @@ KERNEL_INLINE void RunUpsampling(double* h, const double* work, int count, HalfB
       --i;
       continue;
     }
-    UpsamplingFrame<true>(h, work, i, count, up1, up2, lastUp1);
+    MaskedUpsamplingFrame(h, work, i, count, up1, up2, lastUp1);
   }
   up1State = up1.h;
   up2State = up2.h;
