@@ -56,9 +56,18 @@ const char* const kCalfEq5 = "http://calf.sourceforge.net/plugins/Equalizer5Band
 const char* const kLspX16 = "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo";
 
 // fil4's sections are all on at 0 dB by default; Calf's and LSP's bands are off, so they
-// run once as they come and once with bands on (LSP's filter type 1 is a bell).
+// run once as they come and once with bands on (LSP's filter type 1 is a bell). Korvel
+// runs once more with engine_bench's boost_cut_soft_tran settings.
 const Peer kDefaultPeers[] = {
     {"urn:pellwick:korvel", "Korvel", {}},
+    {"urn:pellwick:korvel",
+     "Korvel, bands boosted and cut, Soft Tran 1",
+     {{"drive", 6},
+      {"low_shelf_gain", 9},
+      {"mid_gain", -7.5f},
+      {"high_shelf_gain", 10},
+      {"high_pass_freq", 80},
+      {"soft_tran", 1}}},
     {"http://gareus.org/oss/lv2/fil4#stereo", "x42 fil4 (stereo)", {}},
     {kCalfEq5, "Calf Equalizer 5 band", {}},
     {kCalfEq5,
