@@ -34,7 +34,7 @@ const Setting kSettings[] = {
 };
 
 // Block sizes: below the pipelines' depth, odd, one kernel chunk, several
-// chunks, and a sequence that mixes them (0 ends a sequence).
+// chunks, and a sequence that mixes them, repeated to the end of the input.
 const std::pair<const char*, std::vector<int>> kBlocks[] = {
     {"1", {1}},
     {"7", {7}},
