@@ -60,9 +60,12 @@ XvfbServer::XvfbServer() {
     dup2(quiet, 1);
     dup2(quiet, 2);
     // -noreset: the server keeps its state (the resource database a test sets) when the last
-    // client leaves.
+    // client leaves. Without MIT-SHM: cairo 1.16 keeps a few bytes of its shared-memory upload
+    // path to the end of the process (the same with a cairo-only program), which the
+    // sanitizer build's leak checker would report against every test; uploads then go through
+    // plain PutImage, pixel for pixel the same.
     execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(),
-          "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+          "-nolisten", "tcp", "-noreset", "-extension", "MIT-SHM", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(pipeEnds[1]);
