@@ -419,9 +419,9 @@ TEST_F(HostWindow, TheWindowIsTitledAndItsCloseButtonPrintsTheFinalValues) {
   const std::string out = Slurp(run.out);
   EXPECT_NE(out.find("editor 740x190 at 96 dpi: window closed"), std::string::npos) << out;
   EXPECT_NE(out.find("preset: Default"), std::string::npos) << out;
-  EXPECT_NE(out.find("Drive                5.00 dB"), std::string::npos) << out;
+  EXPECT_NE(out.find("Drive                5.0 dB"), std::string::npos) << out;
   EXPECT_NE(out.find("Soft Tran"), std::string::npos) << out;
-  EXPECT_EQ(out.find("Soft Tran            0.00"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Soft Tran            0.0\n"), std::string::npos) << out;
   EXPECT_TRUE(input.WaitUntilNoPopup());
 }
 
@@ -436,7 +436,7 @@ TEST_F(HostWindow, StopSignalsPrintTheFinalValuesToo) {
     ASSERT_EQ(Wait(run), 0) << Slurp(run.err);
     const std::string out = Slurp(run.out);
     EXPECT_NE(out.find("stopped by a signal"), std::string::npos) << out;
-    EXPECT_NE(out.find("Output               -3.00 dB"), std::string::npos) << out;
+    EXPECT_NE(out.find("Output               -3.0 dB"), std::string::npos) << out;
   }
 }
 
