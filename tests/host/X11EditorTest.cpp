@@ -335,6 +335,48 @@ TEST_F(X11Editor, GesturesReachTheHostAsOnTheHeadlessScreenAndLookTheSame) {
   }
 }
 
+TEST_F(X11Editor, OpeningAndClosingAHundredTimesLeavesNoWindowOrGrab) {
+  TemporaryHome home;
+  std::string error;
+  std::unique_ptr<kw::X11Screen> screen = kw::X11Screen::Open(XvfbServer::Shared().Name(), error);
+  ASSERT_TRUE(screen) << error;
+  Load(*screen);
+  XTestInput observer(XvfbServer::Shared().Name());
+  Display* d = observer.Display();
+  const auto topLevels = [d] {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count);
+    if (children) XFree(children);
+    return count;
+  };
+  const unsigned before = topLevels();
+  const auto makeFrame = [&screen](int width, int height) {
+    return HostFrame::Create(*screen, "Korvel", width, height);
+  };
+  for (int round = 0; round < 100; ++round) {
+    session = EditorSession::Open(*module, *instance, *screen, makeFrame, error);
+    ASSERT_TRUE(session) << error;
+    screen->Dispatch();
+    // Closed in the middle of a drag: the grab must go with the window.
+    if (round % 10 == 0) {
+      screen->SetCapture(session->View());
+      screen->Dispatch();
+    }
+    session.reset();
+    screen->Dispatch();
+    ASSERT_EQ(screen->OwnWindowCount(), 0) << round;
+  }
+  XSync(d, False);
+  EXPECT_EQ(topLevels(), before);
+  EXPECT_EQ(XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync,
+                         GrabModeAsync, 0, 0, CurrentTime),
+            GrabSuccess);
+  XUngrabPointer(d, CurrentTime);
+  Close();
+}
+
 // ---- korvel-host editor --window ----
 
 struct HostRun {
