@@ -1115,7 +1115,9 @@ void X11Screen::HandleKey(Window& w, XEvent& event) {
     if (press) keysDown.push_back(key);
   }
   // Keys go to the focused window of ours, else to the window they arrived at.
+  // While a menu holds the keyboard its window takes them, wherever the focus was.
   WindowHandle target = FindOwn(focus) ? focus : w.handle;
+  if (!AcceptsInput(target)) target = w.handle;
   if (!AcceptsInput(target)) return;
   Message m;
   m.kind = press ? MessageKind::KeyDown : MessageKind::KeyUp;

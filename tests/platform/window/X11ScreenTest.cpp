@@ -382,6 +382,8 @@ NativeMenu TestMenu() {
 
 TEST_F(X11ScreenTest, PopupMenuAnswersTheMouseAndTheKeyboard) {
   const WindowHandle owner = Make({0, 0, 300, 200}, nullptr);
+  // The owner keeps the keyboard focus, as an editor does while its menu is open.
+  screen->SetFocus(owner);
   const NativeMenu menu = TestMenu();
   const int row = X11PopupMenu::kRowHeight;
   const int top = X11PopupMenu::kBorder;
