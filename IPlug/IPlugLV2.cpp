@@ -166,6 +166,26 @@ void IPlugLV2::Process(std::uint32_t offset, int frames, bool bypassed) {
     RunProcessing(frames);
 }
 
+void IPlugLV2::BeginParameterGesture(int index) {
+  if (IPlugLV2UiLink* link = uiLink.load()) link->ParameterGesture(index, true);
+}
+
+void IPlugLV2::SendParameterToHost(int index, double normalized) {
+  if (IPlugLV2UiLink* link = uiLink.load()) link->ParameterValue(index, normalized);
+}
+
+void IPlugLV2::EndParameterGesture(int index) {
+  if (IPlugLV2UiLink* link = uiLink.load()) link->ParameterGesture(index, false);
+}
+
+void IPlugLV2::AnnouncePresetChange() {
+  if (IPlugLV2UiLink* link = uiLink.load()) link->PresetChanged();
+}
+
+void IPlugLV2::ReportEditorSize(int width, int height) {
+  if (IPlugLV2UiLink* link = uiLink.load()) link->EditorSize(width, height);
+}
+
 void IPlugLV2::TimeSignature(int& numerator, int& denominator) {
   numerator = 0;
   denominator = 0;
@@ -226,6 +246,10 @@ LV2_State_Status IPlugLV2::RestoreHostState(LV2_State_Retrieve_Function retrieve
 
 std::string LV2MonoUri(const std::string& uri) {
   return uri + ":mono";
+}
+
+std::string LV2UiUri(const std::string& uri) {
+  return uri + ":ui";
 }
 
 // ---- the descriptor ----
