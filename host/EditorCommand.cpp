@@ -9,6 +9,7 @@
 #include "platform/window/HeadlessScreen.h"
 #include "platform/window/X11Screen.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -215,11 +216,14 @@ int PrintFinalValues(PluginInstance& instance) {
 // ---- the editor in a real window ----
 
 volatile std::sig_atomic_t stopSignal = 0;
+// The screen an open menu or dialog runs on; a stop signal ends them too.
+std::atomic<kw::X11Screen*> signalledScreen{nullptr};
 // How long the loop sleeps at most between looks at the stop signal.
 constexpr int kLoopWaitMilliseconds = 50;
 
 void OnStopSignal(int signal) {
   stopSignal = signal;
+  if (kw::X11Screen* screen = signalledScreen.load()) screen->Interrupt();
 }
 
 int RunEditorWindow(const std::string& modulePath, const EditorOptions& options,
@@ -265,11 +269,13 @@ int EditorWindow(const std::string& modulePath, const EditorOptions& options) {
     std::unique_ptr<kw::X11Screen> screen = kw::X11Screen::Open("", error);
     if (!screen) return Fail(error);
     stopSignal = 0;
+    signalledScreen.store(screen.get());
     const auto previousInt = std::signal(SIGINT, &OnStopSignal);
     const auto previousTerm = std::signal(SIGTERM, &OnStopSignal);
     status = RunEditorWindow(modulePath, options, *screen);
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
+    signalledScreen.store(nullptr);
   }
   kw::ReleaseDrawingCaches();
   return status;

@@ -953,7 +953,7 @@ void X11Screen::RunModal(const std::vector<WindowHandle>& accepted,
                          const std::function<bool()>& finished) {
   std::vector<WindowHandle> windowsOfModal = accepted;
   modalStack.push_back(&windowsOfModal);
-  while (!finished()) {
+  while (!finished() && !interrupted.load()) {
     WaitAndDispatch(50);
   }
   modalStack.pop_back();

@@ -21,6 +21,7 @@
 
 #include "platform/window/WindowSystem.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -60,6 +61,9 @@ public:
   void Dispatch();
   // Waits for an event or the next due timer, at most `maxWaitMs`, then Dispatch.
   void WaitAndDispatch(int maxWaitMs);
+  // Ends every open menu and dialog unanswered, now and until the screen closes: for a program
+  // that is asked to stop. [any thread, signal handlers too]
+  void Interrupt() { interrupted.store(true); }
   // Milliseconds until the next timer is due; -1 when none runs.
   int MillisecondsToNextTimer() const;
   // Paints every window whose update region is not empty.
@@ -191,6 +195,7 @@ private:
     PointI position;
   } lastPress;
   std::vector<std::vector<WindowHandle>*> modalStack;
+  std::atomic<bool> interrupted{false};
 };
 
 } // namespace korvel::window

@@ -471,9 +471,18 @@ TEST_F(HostWindow, StopSignalsPrintTheFinalValuesToo) {
   XvfbServer& server = XvfbServer::Shared();
   if (!server.Running()) GTEST_SKIP() << "no X server for the X11 tests: " << server.Reason();
   XTestInput input(server.Name());
-  for (const int signal : {SIGTERM, SIGINT}) {
+  const struct {
+    int signal;
+    bool menuOpen; // the signal comes while the preset menu runs its own loop
+  } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGTERM, true}};
+  for (const auto& [signal, menuOpen] : cases) {
     const HostRun run = Start({"editor", "--window", "--set", "Output=-3"}, server.Name().c_str());
-    ASSERT_TRUE(input.WaitForTitle("Korvel", 10000)) << Slurp(run.err);
+    const auto window = input.WaitForTitle("Korvel", 10000);
+    ASSERT_TRUE(window) << Slurp(run.err);
+    if (menuOpen) {
+      input.Click(window->x + kPresetName.x, window->y + kPresetName.y);
+      ASSERT_TRUE(input.WaitForPopup());
+    }
     kill(run.pid, signal);
     ASSERT_EQ(Wait(run), 0) << Slurp(run.err);
     const std::string out = Slurp(run.out);
