@@ -95,6 +95,8 @@ void XTestInput::Type(const std::string& text) {
       Key("period");
     } else if (c == '-') {
       Key("minus");
+    } else if (c == '/') {
+      Key("slash");
     } else if (c == ' ') {
       Key("space");
     } else if (c >= 'A' && c <= 'Z') {
@@ -161,6 +163,58 @@ bool XTestInput::WaitUntilNoPopup(int timeoutMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+unsigned long XTestInput::CreateWindow(int x, int y, int width, int height) {
+  const Window window =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height), 0, 0, 0x404040);
+  XMapWindow(display, window);
+  XSync(display, False);
+  return window;
+}
+
+void XTestInput::DestroyWindow(unsigned long window) {
+  XDestroyWindow(display, window);
+  XSync(display, False);
+}
+
+void XTestInput::Focus(unsigned long window) {
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  Pause();
+}
+
+unsigned long XTestInput::ParentOf(unsigned long window) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+  if (children) XFree(children);
+  return parent;
+}
+
+std::pair<int, int> XTestInput::ScreenPosition(unsigned long window) {
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  return {x, y};
+}
+
+unsigned long XTestInput::FindBySize(unsigned long below, int width, int height) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  unsigned long found = 0;
+  if (!XQueryTree(display, below, &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    found = FindBySize(children[i], width, height);
+    XWindowAttributes a{};
+    if (!found && XGetWindowAttributes(display, children[i], &a) && a.width == width &&
+        a.height == height && a.map_state == IsViewable)
+      found = children[i];
+  }
+  if (children) XFree(children);
+  return found;
 }
 
 cairo_surface_t* XTestInput::Capture(unsigned long window) {

@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <optional>
 #include <string>
+#include <utility>
 
 struct _XDisplay;
 
@@ -36,7 +37,7 @@ public:
   void Wheel(int x, int y, int notches);
   // A key by its X name ("Return", "Escape", "Down", "a"); with Shift or Control held.
   void Key(const std::string& name, bool shift = false, bool control = false);
-  // Letters, digits, '.', '-' and ' ', each as its key (capitals with Shift).
+  // Letters, digits, '.', '-', '/' and ' ', each as its key (capitals with Shift).
   void Type(const std::string& text);
 
   // The first mapped window straight below the root that is override-redirect (a popup menu) or
@@ -45,6 +46,17 @@ public:
   std::optional<Area> WaitForTitle(const std::string& title, int timeoutMs = 5000);
   // True once no such window is mapped any more.
   bool WaitUntilNoPopup(int timeoutMs = 5000);
+
+  // Windows as a host makes them: a plain mapped top-level window, its destruction, and the
+  // tree (the parent of a window, its screen position, and the deepest viewable window below it
+  // of a given size, 0 when there is none).
+  unsigned long CreateWindow(int x, int y, int width, int height);
+  void DestroyWindow(unsigned long window);
+  // Gives `window` the keyboard focus, as a window manager does for the window clicked.
+  void Focus(unsigned long window);
+  unsigned long ParentOf(unsigned long window);
+  std::pair<int, int> ScreenPosition(unsigned long window);
+  unsigned long FindBySize(unsigned long below, int width, int height);
 
   // The window's pixels as the server holds them (XGetImage), a new RGB24 image surface;
   // nullptr when the window is not there.

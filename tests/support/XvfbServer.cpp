@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <string_view>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,8 @@ XvfbServer::XvfbServer() {
   const std::string fd = std::to_string(pipeEnds[1]);
   const pid_t child = fork();
   if (child == 0) {
+    // The server goes with the test program even when that is killed or aborts.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(pipeEnds[0]);
     const int quiet = open("/dev/null", O_RDWR);
     dup2(quiet, 0);
