@@ -7,7 +7,6 @@
 
 namespace korvel::window {
 
-
 std::string DrawnEditBox::Text() const {
   return EncodeUtf8(text);
 }

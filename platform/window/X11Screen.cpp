@@ -216,9 +216,11 @@ X11Screen::X11Screen(Display* d) : display(d) {
 }
 
 X11Screen::~X11Screen() {
+  // Ours at the top of our part of a tree: top-level, or inside a window of someone else's.
   std::vector<WindowHandle> tops;
   for (const auto& [handle, w] : windows) {
-    if (!w->foreign && !Find(w->parent)) tops.push_back(handle);
+    const Window* parent = Find(w->parent);
+    if (!w->foreign && (!parent || parent->foreign)) tops.push_back(handle);
   }
   for (WindowHandle top : tops)
     DestroyTree(top, false);

@@ -261,6 +261,17 @@ TEST_F(X11ScreenTest, AParentDestroyedFirstTakesOurWindowsWithoutACrash) {
   EXPECT_EQ(screen->MillisecondsToNextTimer(), -1);
 }
 
+TEST_F(X11ScreenTest, ClosingTheScreenDestroysOurWindowsInsideSomeoneElses) {
+  const unsigned long host = input->CreateWindow(0, 0, 300, 200);
+  Log& log = logs.emplace_back();
+  const WindowHandle editor = Make({0, 0, 200, 100}, &log, static_cast<WindowHandle>(host));
+  ASSERT_NE(editor, WindowHandle::None);
+  screen.reset();
+  EXPECT_EQ(log.destroyed, 1);
+  EXPECT_EQ(input->FindBySize(host, 200, 100), 0u);
+  input->DestroyWindow(host);
+}
+
 TEST_F(X11ScreenTest, OpeningAndClosingAHundredTimesLeavesNothingBehind) {
   Display* d = input->Display();
   const auto rootChildren = [d] {
