@@ -103,7 +103,7 @@ protected:
     features.push_back(&touchFeature);
     features.push_back(&resizeFeature);
     features.push_back(nullptr);
-    ui = descriptor->instantiate(descriptor, kStereoUri, bundlePath.c_str(), &LV2Ui::Write, this,
+    ui = descriptor->instantiate(descriptor, kStereoUri, bundlePath.c_str(), &LV2Ui::Write, &writes,
                                  &widget, features.data());
     if (!ui) return false;
     idle =
@@ -165,12 +165,11 @@ protected:
 
   static void Write(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size,
                     std::uint32_t protocol, const void* buffer) {
-    auto* self = static_cast<LV2Ui*>(controller);
     EXPECT_EQ(size, sizeof(float));
     EXPECT_EQ(protocol, 0u);
-    self->writes.push_back({port, *static_cast<const float*>(buffer)});
+    static_cast<std::vector<PortWrite>*>(controller)
+        ->push_back({port, *static_cast<const float*>(buffer)});
   }
-  static LV2UI_Feature_Handle Self(LV2Ui* self) { return self; }
   static int Resize(LV2UI_Feature_Handle handle, int width, int height) {
     static_cast<LV2Ui*>(handle)->sizes.emplace_back(width, height);
     return 0;
@@ -314,6 +313,53 @@ TEST_F(LV2Ui, AParentDestroyedFirstClosesTheUiWithoutACrash) {
   parent = input->CreateWindow(0, 0, 800, 260);
   ASSERT_TRUE(OpenUi());
   EXPECT_EQ(Pump(50), 0);
+}
+
+TEST_F(LV2Ui, TwoEditorsOpenAtOnceEachWriteTheirOwnInstance) {
+  ASSERT_TRUE(OpenUi());
+  // A second instance with its editor in a second window of the host's, as two Korvels in a
+  // session: the editors share the module's screen, which must outlive the first to close.
+  auto second = Instance();
+  ASSERT_TRUE(second);
+  const unsigned long secondParent = input->CreateWindow(0, 300, 800, 260);
+  std::vector<PortWrite> secondWrites;
+  LV2_Feature secondAccess{LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle(second->Raw())};
+  LV2_Feature secondParentFeature{
+      LV2_UI__parent, reinterpret_cast<void*>(static_cast<std::uintptr_t>(secondParent))};
+  std::vector<const LV2_Feature*> secondFeatures{&secondParentFeature, &secondAccess, nullptr};
+  LV2UI_Widget secondWidget = nullptr;
+  LV2UI_Handle secondUi =
+      descriptor->instantiate(descriptor, kStereoUri, bundlePath.c_str(), &LV2Ui::Write,
+                              &secondWrites, &secondWidget, secondFeatures.data());
+  ASSERT_NE(secondUi, nullptr);
+  Pump(100);
+  Drive([](XTestInput& in) { in.Wheel(kSoftTranX, 300 + kSoftTranY, 2); });
+  EXPECT_TRUE(writes.empty());
+  EXPECT_EQ(secondWrites.size(), 2u);
+  CloseUi();
+  secondWrites.clear();
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(idle->idle(secondUi), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::atomic<bool> done{false};
+  std::thread driver([&done] {
+    XTestInput own(XvfbServer::Shared().Name());
+    own.Wheel(kSoftTranX, 300 + kSoftTranY, 1);
+    done = true;
+  });
+  while (!done) {
+    idle->idle(secondUi);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  driver.join();
+  for (int i = 0; i < 30; ++i) {
+    idle->idle(secondUi);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(secondWrites.size(), 1u);
+  descriptor->cleanup(secondUi);
+  input->DestroyWindow(secondParent);
 }
 
 TEST_F(LV2Ui, AHostWithoutTheRequiredFeaturesGetsNoUiAndIsTold) {
