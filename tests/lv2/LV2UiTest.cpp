@@ -69,15 +69,23 @@ protected:
   bool OpenUi(bool withParent = true, bool withInstanceAccess = true) {
     if (!plugin) plugin = Instance();
     if (!plugin) return false;
-    const LilvUIs* uis = lilv_plugin_get_uis(plugin->Plugin());
+    LilvUIs* uis = lilv_plugin_get_uis(plugin->Plugin());
     LilvNode* uiUri = host.NewUri("urn:pellwick:korvel:ui");
+    LilvNode* x11Ui = host.NewUri(LV2_UI__X11UI);
     const LilvUI* found = lilv_uis_get_by_uri(uis, uiUri);
+    const bool isX11 = found && lilv_ui_is_a(found, x11Ui);
+    char* binary =
+        found ? lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(found)), nullptr)
+              : nullptr;
+    char* bundle =
+        found ? lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(found)), nullptr)
+              : nullptr;
+    lilv_node_free(x11Ui);
     lilv_node_free(uiUri);
+    lilv_uis_free(uis);
     EXPECT_NE(found, nullptr) << "the plug-in's Turtle names no urn:pellwick:korvel:ui";
     if (found == nullptr) return false;
-    EXPECT_TRUE(lilv_ui_is_a(found, lilv_new_uri(host.World(), LV2_UI__X11UI)));
-    char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(found)), nullptr);
-    char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(found)), nullptr);
+    EXPECT_TRUE(isX11);
     library = dlopen(binary, RTLD_NOW);
     bundlePath = bundle;
     lilv_free(binary);
@@ -428,6 +436,10 @@ TEST_F(LV2Ui, JalvShowsTheUiAndAKnobDragChangesItsPort) {
   fs::create_directories(work.Path() / "lv2");
   fs::create_symlink(fs::path(KORVEL_LV2_PATH) / "Korvel.lv2", work.Path() / "lv2" / "Korvel.lv2");
   const std::string server = "korvel-test-" + std::to_string(getpid());
+  // The sanitizer build's bundle needs their runtime preloaded into jalv, and with it GTK's
+  // start-up deadlocks in glibc's bindtextdomain; the optimised build runs this test.
+  if (std::string(KORVEL_TOOL_ENVIRONMENT).find("LD_PRELOAD") != std::string::npos)
+    GTEST_SKIP() << "jalv.gtk3 cannot start with the sanitizer runtime preloaded";
   const std::vector<std::string> environment{
       "HOME=" + home.Path().string(), "DISPLAY=" + XvfbServer::Shared().Name(),
       "JACK_DEFAULT_SERVER=" + server, "LV2_PATH=" + (work.Path() / "lv2").string(),
