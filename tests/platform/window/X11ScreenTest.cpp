@@ -198,10 +198,18 @@ TEST_F(X11ScreenTest, PointerInputArrivesAsMessagesInClientCoordinates) {
 TEST_F(X11ScreenTest, TimersFireOnDispatchAndPaintedPixelsReachTheWindow) {
   Log& log = logs.emplace_back();
   const WindowHandle frame = Make({0, 0, 64, 48}, &log);
+  ASSERT_TRUE(screen->SetTimer(frame, 7, 400));
+  EXPECT_GT(screen->MillisecondsToNextTimer(), 200);
+  EXPECT_LE(screen->MillisecondsToNextTimer(), 400);
+  screen->Dispatch();
+  EXPECT_EQ(log.timers, 0); // not due yet
+  // Set again, it restarts with the new period; a host whose idle call comes late then gets one
+  // tick, not the five it missed.
   ASSERT_TRUE(screen->SetTimer(frame, 7, 10));
-  Pump(120);
-  EXPECT_GE(log.timers, 5); // about twelve; a loaded machine may run fewer
-  EXPECT_LE(log.timers, 13);
+  std::this_thread::sleep_for(std::chrono::milliseconds(55));
+  screen->Dispatch();
+  EXPECT_EQ(log.timers, 1);
+  EXPECT_LE(screen->MillisecondsToNextTimer(), 10);
   EXPECT_TRUE(screen->KillTimer(frame, 7));
   EXPECT_EQ(screen->MillisecondsToNextTimer(), -1);
 
