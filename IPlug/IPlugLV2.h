@@ -10,6 +10,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The port layout of one LV2 plug-in of a binding: audio inputs, audio outputs, one control
@@ -28,8 +29,8 @@ struct LV2PortLayout {
 };
 
 // What the binding passes on to an open UI of the same instance: the editor's own changes,
-// which an LV2 host learns only from its UI's port writes. The binding calls it from whatever
-// thread made the change; the UI passes on only what happens on its own thread.
+// which an LV2 host learns only from its UI's port writes. Called only on the UI's thread (the
+// one that set the link); changes made on other threads (a state restore) are not passed on.
 class IPlugLV2UiLink {
 public:
   virtual ~IPlugLV2UiLink() = default;
@@ -90,7 +91,7 @@ public:
   void AnnouncePresetChange() override;
   void ReportEditorSize(int width, int height) override;
   // [ui thread] The open UI (nullptr: none) that passes the editor's changes to the host.
-  void SetUiLink(IPlugLV2UiLink* link) { uiLink.store(link); }
+  void SetUiLink(IPlugLV2UiLink* link);
   // No transport is read: zeros.
   int SamplePosition() override { return 0; }
   double Tempo() override { return 0.0; }
@@ -115,7 +116,11 @@ private:
   const float* enabled = nullptr;
   float* latencyOut = nullptr;
   bool applyAllControls = true;
+  // The link, for the thread that set it only: no other thread touches the UI object, which
+  // that thread alone destroys.
+  IPlugLV2UiLink* UiLink() const;
   std::atomic<IPlugLV2UiLink*> uiLink{nullptr};
+  std::atomic<std::thread::id> uiThread{};
 };
 
 // The plug-ins a module holds, in lv2_descriptor's order: every channel (2) under the plug-in's

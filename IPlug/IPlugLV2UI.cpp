@@ -74,7 +74,6 @@ IPlugLV2UI* IPlugLV2UI::Create(LV2UI_Write_Function write, LV2UI_Controller cont
   ui->controller = controller;
   ui->resize = static_cast<const LV2UI_Resize*>(FindFeature(features, LV2_UI__resize));
   ui->touch = static_cast<const LV2UI_Touch*>(FindFeature(features, LV2_UI__touch));
-  ui->uiThread = std::this_thread::get_id();
   std::string error;
   if (HoldScreen(error) == nullptr) return fail(error);
   ui->screenHeld = true;
@@ -117,20 +116,18 @@ int IPlugLV2UI::Idle() {
 }
 
 void IPlugLV2UI::ParameterGesture(int index, bool begin) {
-  if (!OnUiThread() || touch == nullptr || touch->touch == nullptr) return;
+  if (touch == nullptr || touch->touch == nullptr) return;
   touch->touch(touch->handle, static_cast<std::uint32_t>(plug->Layout().FirstParameter() + index),
                begin);
 }
 
 void IPlugLV2UI::ParameterValue(int index, double normalized) {
-  if (!OnUiThread()) return;
   const IPlugParameter* parameter = plug->GetParameter(index);
   if (parameter == nullptr || index >= plug->Layout().parameters) return;
   WritePort(index, static_cast<float>(parameter->FromNormalized(normalized)));
 }
 
 void IPlugLV2UI::PresetChanged() {
-  if (!OnUiThread()) return;
   for (int i = 0; i < plug->Layout().parameters; ++i) {
     if (const IPlugParameter* parameter = plug->GetParameter(i))
       WritePort(i, static_cast<float>(parameter->Value()));
@@ -138,7 +135,7 @@ void IPlugLV2UI::PresetChanged() {
 }
 
 void IPlugLV2UI::EditorSize(int width, int height) {
-  if (!OnUiThread() || resize == nullptr || resize->ui_resize == nullptr) return;
+  if (resize == nullptr || resize->ui_resize == nullptr) return;
   resize->ui_resize(resize->handle, width, height);
 }
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <lv2/ui/ui.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 class IGraphics;
@@ -41,7 +40,6 @@ public:
 
 private:
   IPlugLV2UI() = default;
-  bool OnUiThread() const { return std::this_thread::get_id() == uiThread; }
   void WritePort(int index, float value);
 
   IPlugLV2* plug = nullptr;
@@ -51,6 +49,5 @@ private:
   const LV2UI_Resize* resize = nullptr;
   const LV2UI_Touch* touch = nullptr;
   korvel::window::WindowHandle window = korvel::window::WindowHandle::None;
-  std::thread::id uiThread;
   bool screenHeld = false;
 };

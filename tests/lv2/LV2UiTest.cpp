@@ -271,6 +271,26 @@ TEST_F(LV2Ui, PortEventsMoveTheControls) {
   EXPECT_TRUE(writes.empty());
 }
 
+TEST_F(LV2Ui, ChangesMadeOnAnotherThreadAreNotWrittenToTheHost) {
+  ASSERT_TRUE(OpenUi());
+  // A state restore runs on the host's instantiation thread, while the UI lives on its own.
+  std::thread restore([this] {
+    Plug().BeginParameterGesture(15);
+    Plug().SendParameterToHost(15, 0.5);
+    Plug().EndParameterGesture(15);
+    Plug().AnnouncePresetChange();
+  });
+  restore.join();
+  Pump(50);
+  EXPECT_TRUE(writes.empty());
+  EXPECT_TRUE(touches.empty());
+  // The same calls on the UI's thread are written.
+  Plug().SendParameterToHost(15, 0.5);
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes.front().port, kSoftTranPort);
+  EXPECT_FLOAT_EQ(writes.front().value, 0.5f);
+}
+
 TEST_F(LV2Ui, APresetFromTheBarWritesEverySixteenPorts) {
   // A user preset with every value at a quarter of its range, there before the instance is.
   const fs::path folder = home.Path() / "Documents" / "Pellwick" / "Korvel" / "presets";
