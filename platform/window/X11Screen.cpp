@@ -995,6 +995,10 @@ void X11Screen::Dispatch() {
   XFlush(display);
 }
 
+void X11Screen::Sync() {
+  XSync(display, False);
+}
+
 void X11Screen::HandleDestroyNotify(WindowHandle window) {
   Window* w = Find(window);
   if (!w || w->destroying) return;

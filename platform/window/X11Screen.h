@@ -68,6 +68,8 @@ public:
   int MillisecondsToNextTimer() const;
   // Paints every window whose update region is not empty.
   void PaintPending();
+  // Waits until the server has handled every request sent so far.
+  void Sync();
   std::vector<WindowHandle> GetChildren(WindowHandle window) const override;
   // Windows of ours that exist, foreign ones not counted.
   int OwnWindowCount() const;

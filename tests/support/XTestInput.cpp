@@ -1,5 +1,6 @@
 #include "XTestInput.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -176,6 +177,17 @@ unsigned long XTestInput::CreateWindow(int x, int y, int width, int height) {
 
 void XTestInput::DestroyWindow(unsigned long window) {
   XDestroyWindow(display, window);
+  XSync(display, False);
+}
+
+void XTestInput::SetResources(const char* text) {
+  const Window root = DefaultRootWindow(display);
+  if (text == nullptr)
+    XDeleteProperty(display, root, XA_RESOURCE_MANAGER);
+  else
+    XChangeProperty(display, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text),
+                    static_cast<int>(std::strlen(text)));
   XSync(display, False);
 }
 

@@ -47,6 +47,10 @@ public:
   // True once no such window is mapped any more.
   bool WaitUntilNoPopup(int timeoutMs = 5000);
 
+  // The screen's resource database (RESOURCE_MANAGER, where desktops put Xft.dpi); nullptr
+  // removes it. Read by a client when it connects.
+  void SetResources(const char* text);
+
   // Windows as a host makes them: a plain mapped top-level window, its destruction, and the
   // tree (the parent of a window, its screen position, and the deepest viewable window below it
   // of a given size, 0 when there is none).

@@ -79,17 +79,7 @@ protected:
   }
 
   // The screen's resource database, as a desktop sets it (nullptr: none).
-  void SetResources(const char* text) {
-    Display* d = input->Display();
-    const Window root = DefaultRootWindow(d);
-    if (text == nullptr)
-      XDeleteProperty(d, root, XA_RESOURCE_MANAGER);
-    else
-      XChangeProperty(d, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(text),
-                      static_cast<int>(std::strlen(text)));
-    XSync(d, False);
-  }
+  void SetResources(const char* text) { input->SetResources(text); }
 
   WindowHandle Make(RectI bounds, Log* log, WindowHandle parent = WindowHandle::None,
                     const char* cls = "Recorder", int settleMs = 50) {
