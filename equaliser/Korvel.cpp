@@ -112,7 +112,8 @@ void Korvel::ParameterChanged(int index) {
 }
 
 void Korvel::ProcessDouble(double** inputs, double** outputs, int frames) {
-  if (engine->IsBypassed()) {
+  // Below the lowest rate the chain is stable at, the delayed input goes through unchanged.
+  if (engine->IsBypassed() || !EqEngine::SupportsSampleRate(EngineSampleRate())) {
     PassThroughBuffers(frames);
     return;
   }

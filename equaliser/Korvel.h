@@ -51,7 +51,8 @@ public:
   void Reset() override;
   // Any thread, also while a block is processed.
   void ParameterChanged(int index) override;
-  // Audio thread.
+  // Audio thread. Passes the input through, delayed, while "Bypass" is on or the engine's rate
+  // is one its filters are not stable at (EqEngine::SupportsSampleRate).
   void ProcessDouble(double** inputs, double** outputs, int frames) override;
   // Version (int32), current preset name (int32 length and bytes), editor scale (double), then
   // the parameter block.

@@ -16,7 +16,7 @@ BandFilter::BandFilter(double rate, double lowestFrequency)
 
 void BandFilter::SetRateFields(double rate) {
   sampleRate = rate;
-  maxFrequency = rate / 2.0 - 1.0;
+  maxFrequency = MaxFrequencyFor(rate);
   if (frequency > maxFrequency) frequency = maxFrequency;
   omega = 2.0 * std::numbers::pi * frequency / sampleRate;
 }

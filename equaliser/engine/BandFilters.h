@@ -48,6 +48,9 @@ public:
   // Lowers the frequency to the new maximum if needed, never raises it back.
   void SetSampleRate(double rate);
 
+  // The highest frequency a filter at this rate takes: rate / 2 - 1 Hz, so omega stays below pi.
+  static double MaxFrequencyFor(double rate) { return rate / 2.0 - 1.0; }
+
   double SampleRate() const { return sampleRate; }
   double Frequency() const { return frequency; }
   double MinFrequency() const { return minFrequency; }

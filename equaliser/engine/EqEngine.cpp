@@ -44,6 +44,14 @@ struct EqEngine::BlockSettings {
   bool phaseInverted;
 };
 
+bool EqEngine::SupportsSampleRate(double hostRate) {
+  const double rate = kOversampling * hostRate;
+  if (!std::isfinite(rate)) return false;
+  const bool dcBlockerStable = DcBlocker::CoefficientFor(kDcCutoff, rate) > -1.0;
+  const bool bandFiltersStable = BandFilter::MaxFrequencyFor(rate) > 0.0;
+  return dcBlockerStable && bandFiltersStable;
+}
+
 EqEngine::EqEngine(double sampleRate)
     : dcBlockerL(kDcCutoff, kOversampling * sampleRate),
       dcBlockerR(kDcCutoff, kOversampling * sampleRate),

@@ -195,6 +195,62 @@ TEST(EqEngine, SwitchesAndRates) {
   EXPECT_NEAR(engine->Shaper().LoadSettings().mediumCoef, std::exp(-30.0 / 192000.0), 1e-15);
 }
 
+// The recursions as written, checked with the Jury conditions: a first-order pole a1 inside the
+// unit circle when |a1| < 1; r = 2 gamma y1 - 2 beta y2 when |2 beta| < 1 and |2 gamma| <
+// 1 + 2 beta. Every frequency parameter is swept over its whole range (and the stage's start
+// frequency) with the stage gains at the parameters' limits, 0 and the filters' +-20 dB clamp.
+bool BandFiltersStable(double hostRate) {
+  const auto firstOrder = [](double a1) { return std::fabs(a1) < 1.0; };
+  const auto secondOrder = [](double beta, double gamma) {
+    return std::fabs(2.0 * beta) < 1.0 && std::fabs(2.0 * gamma) < 1.0 + 2.0 * beta;
+  };
+  const auto stable = [&](const EqStage& s) {
+    return firstOrder(s.LowShelf().Load().a1) && firstOrder(s.HighShelf().Load().a1) &&
+           secondOrder(s.Peak().Load().beta, s.Peak().Load().gamma) &&
+           secondOrder(s.HighPass().Load().beta, s.HighPass().Load().gamma);
+  };
+  EqStage stage(EqEngine::kOversampling * hostRate);
+  if (!stable(stage)) return false;
+  constexpr int kSteps = 64;
+  for (const double gain : {-40.0, -12.0, 0.0, 12.0, 40.0}) {
+    for (const int gainIndex : {2, 4, 6})
+      stage.SetParameter(gainIndex, gain);
+    for (const int frequencyIndex : {1, 3, 5, 7}) {
+      const ParameterRange& range = kParameterRanges[frequencyIndex];
+      for (int step = 0; step <= kSteps; ++step) {
+        stage.SetParameter(frequencyIndex, range.min + (range.max - range.min) * step / kSteps);
+        if (!stable(stage)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool DcBlockerStable(double hostRate) {
+  return DcBlocker(15.0, EqEngine::kOversampling * hostRate).Coef() > -1.0;
+}
+
+// The lowest supported rate is derived from the coefficient formulas; this holds it to the
+// coefficients the filters actually compute. Quarter-hertz steps bracket both limits: the
+// band filters' at 0.5 Hz and the DC blocker's at 15 pi / 4 = 11.78 Hz.
+TEST(EqEngine, SupportsExactlyTheRatesEveryFilterIsStableAt) {
+  for (double hostRate = 0.25; hostRate <= 40.0; hostRate += 0.25) {
+    EXPECT_EQ(BandFiltersStable(hostRate), hostRate > 0.5) << hostRate;
+    EXPECT_EQ(DcBlockerStable(hostRate), hostRate > 15.0 * M_PI / 4.0) << hostRate;
+    EXPECT_EQ(EqEngine::SupportsSampleRate(hostRate),
+              BandFiltersStable(hostRate) && DcBlockerStable(hostRate))
+        << hostRate;
+  }
+  for (const double hostRate : {8000.0, 44100.0, 192000.0, 768000.0}) {
+    EXPECT_TRUE(BandFiltersStable(hostRate) && DcBlockerStable(hostRate)) << hostRate;
+    EXPECT_TRUE(EqEngine::SupportsSampleRate(hostRate)) << hostRate;
+  }
+  EXPECT_FALSE(EqEngine::SupportsSampleRate(11.0));
+  EXPECT_TRUE(EqEngine::SupportsSampleRate(12.0));
+  for (const double unusable : {0.0, -48000.0, double(NAN), double(INFINITY), -double(INFINITY)})
+    EXPECT_FALSE(EqEngine::SupportsSampleRate(unusable)) << unusable;
+}
+
 // The plug-in changes parameters from the host's thread, the editor's and
 // while loading a state. Two setters released at the same moment, one moving
 // the Mid frequency and one its gain: without mutual exclusion each can
