@@ -483,6 +483,7 @@ TEST(EqEngine, ProcessingAllocatesNothing) {
   korvel::test::AllocationCounter counter;
   engine->ProcessStereo(ins, outs, 20000);
   engine->ProcessMono(ins, outs, 512);
+  EXPECT_EQ(counter.Locks(), 0u) << "a process call never waits for a setter";
   Set(*engine, 4, 3.0, kRate);
   engine->SetSampleRate(44100.0);
   EXPECT_EQ(counter.Count(), 0u);
