@@ -142,6 +142,21 @@ std::atomic<TimedMutexFunction> nextMutexTimedLock;
 std::atomic<ClockMutexFunction> nextMutexClockLock;
 std::atomic<RwLockFunction> nextReadLock, nextWriteLock, nextTryReadLock, nextTryWriteLock;
 std::atomic<SpinFunction> nextSpinLock, nextSpinTryLock;
+
+// Looked up before any test runs: dlsym may allocate, which a counted call must not show.
+[[maybe_unused]] const bool resolved = [] {
+  Next(nextMutexLock, "pthread_mutex_lock");
+  Next(nextMutexTryLock, "pthread_mutex_trylock");
+  Next(nextMutexTimedLock, "pthread_mutex_timedlock");
+  Next(nextMutexClockLock, "pthread_mutex_clocklock");
+  Next(nextReadLock, "pthread_rwlock_rdlock");
+  Next(nextWriteLock, "pthread_rwlock_wrlock");
+  Next(nextTryReadLock, "pthread_rwlock_tryrdlock");
+  Next(nextTryWriteLock, "pthread_rwlock_trywrlock");
+  Next(nextSpinLock, "pthread_spin_lock");
+  Next(nextSpinTryLock, "pthread_spin_trylock");
+  return true;
+}();
 } // namespace
 
 extern "C" {
