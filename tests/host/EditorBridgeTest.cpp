@@ -2,6 +2,7 @@
 // creation procedure 1 inside a plug-in window on the headless screen.
 
 #include "AllocationCounter.h"
+#include "HostedEditor.h"
 #include "TemporaryHome.h"
 #include "host/EditorSession.h"
 #include "host/PluginInstance.h"
@@ -29,34 +30,22 @@ constexpr kw::PointI kResizeGrip{732, 182};
 class EditorBridge : public ::testing::Test {
 protected:
   void Start(int dpi) {
-    screen = std::make_unique<kw::HeadlessScreen>(kw::HeadlessScreenSettings{dpi, dpi});
-    PluginModule::Options options;
-    options.quiet = true;
-    options.windowSystem = static_cast<kw::WindowSystem*>(screen.get());
     std::string error;
-    module = PluginModule::Load(KORVEL_MODULE_PATH, options, error);
-    ASSERT_TRUE(module) << error;
-    instance = PluginInstance::Create(*module, 2, 48000.0, error);
-    ASSERT_TRUE(instance) << error;
-    session = EditorSession::Open(*module, *instance, *screen, error);
-    ASSERT_TRUE(session) << error;
-    instance->Automation().ClearEvents();
+    ASSERT_TRUE(hosted.Start(dpi, error)) << error;
+    screen = hosted.screen.get();
+    instance = hosted.instance.get();
+    session = hosted.session.get();
   }
 
-  void TearDown() override {
-    session.reset();
-    instance.reset();
-    module.reset();
-    screen.reset();
-  }
+  void TearDown() override { hosted.Stop(); }
 
   double SoftTran() { return instance->Normalized(*instance->FindParameter("16")); }
 
   TemporaryHome home;
-  std::unique_ptr<kw::HeadlessScreen> screen;
-  std::unique_ptr<PluginModule> module;
-  std::unique_ptr<PluginInstance> instance;
-  std::unique_ptr<EditorSession> session;
+  korvel::test::HostedEditor hosted;
+  kw::HeadlessScreen* screen = nullptr;
+  PluginInstance* instance = nullptr;
+  EditorSession* session = nullptr;
 };
 
 TEST_F(EditorBridge, ReportsTheEditorSizeForEachScreenDensity) {
@@ -224,7 +213,7 @@ TEST_F(EditorBridge, EditorObjectOfAnotherKindOfInstanceStaysEmpty) {
   Start(96);
   // An editor object connected to something that is not an instance of this binding has no
   // editor: it answers without effect and leaves the size alone.
-  auto create = module->Effect()->ProcPtr(AAX_eProcPtrID_Create_EffectGUI);
+  auto create = hosted.module->Effect()->ProcPtr(AAX_eProcPtrID_Create_EffectGUI);
   std::unique_ptr<AAX_IACFUnknown> object(create());
   void* found = nullptr;
   ASSERT_EQ(object->QueryInterface(AAX_IID_EffectGUI, &found), AAX_SUCCESS);
