@@ -83,6 +83,8 @@ public:
     return open;
   }
 
+  int GesturesBegun() const { return gesturesBegun; }
+
   // Whether the last events closed the editor window, since ClearClosed.
   bool JustClosed() const { return closed; }
   void ClearClosed() { closed = false; }
@@ -184,7 +186,10 @@ private:
   // Touches minus releases per parameter, from the requests the host has seen so far.
   void Tally() {
     for (const Event& event : hosted.instance->Automation().Events()) {
-      if (event.kind == Event::Kind::Touch) ++touches[event.id];
+      if (event.kind == Event::Kind::Touch) {
+        ++touches[event.id];
+        ++gesturesBegun;
+      }
       if (event.kind == Event::Kind::Release) --touches[event.id];
     }
     hosted.instance->Automation().ClearEvents();
@@ -194,6 +199,7 @@ private:
   kw::HeadlessScreen& screen;
   std::mt19937 random;
   std::map<std::string, int> touches;
+  int gesturesBegun = 0;
   bool held = false;
   bool closed = false;
 };
@@ -232,6 +238,10 @@ TEST(EditorStress, RandomEventsLeaveParametersInRangeAndNoGestureOpen) {
   stress.ReleaseHeld();
   hosted.instance->DeliverPending();
   parametersInRange(kEvents);
+  // The events reached the editor's controls, menus and dialogs, not just its background.
+  EXPECT_GT(stress.GesturesBegun(), 100);
+  EXPECT_GT(hosted.screen->ShownMenus().size(), 10u);
+  EXPECT_FALSE(hosted.screen->ShownFileDialogs().empty());
 }
 
 } // namespace
