@@ -6,7 +6,9 @@
 #include "equaliser/engine/EqEngine.h"
 #include "presets/PWPresetsManager.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <iterator>
 
 namespace {
@@ -55,6 +57,10 @@ int WholeHertz(double rate) {
   return static_cast<int>(rate);
 }
 
+int BypassFadeFrames(double rate) {
+  return static_cast<int>(std::lround(WholeHertz(rate) * Korvel::kBypassFadeSeconds));
+}
+
 } // namespace
 
 Korvel::Korvel()
@@ -65,6 +71,7 @@ Korvel::Korvel()
   const int rate = WholeHertz(SamplingRate());
   engineSampleRate.store(rate, std::memory_order_relaxed);
   engine = std::make_unique<EqEngine>(static_cast<double>(rate));
+  Korvel::SetMaxBlockSize(BlockSize());
   DefineParameters();
   // The engine starts from its own construction values (silent: drive gain 0); hand it the
   // parameter table once so that a fresh instance sounds as its parameters say.
@@ -111,12 +118,40 @@ void Korvel::ParameterChanged(int index) {
                        static_cast<double>(EngineSampleRate()));
 }
 
+void Korvel::SetMaxBlockSize(int frames) {
+  KorvelBase::SetMaxBlockSize(frames);
+  for (std::size_t c = 0; c < delayedInput.size(); ++c) {
+    delayedInput[c].assign(static_cast<std::size_t>(BlockSize()), 0.0);
+    delayedPointers[c] = delayedInput[c].data();
+  }
+}
+
 void Korvel::ProcessDouble(double** inputs, double** outputs, int frames) {
+  frames = std::min(frames, BlockSize());
+  if (frames <= 0) return;
   // Below the lowest rate the chain is stable at, the delayed input goes through unchanged.
-  if (engine->IsBypassed() || !EqEngine::SupportsSampleRate(EngineSampleRate())) {
+  if (!EqEngine::SupportsSampleRate(EngineSampleRate())) {
     PassThroughBuffers(frames);
     return;
   }
+  const bool bypassed = engine->IsBypassed();
+  bypassFade.SetLength(BypassFadeFrames(SamplingRate()));
+  if (!processingStarted) {
+    bypassFade.Jump(bypassed);
+    processingStarted = true;
+  }
+  if (bypassed && bypassFade.WhollyBypassed()) {
+    PassThroughBuffers(frames);
+    return;
+  }
+  // Fed on every block, the line holds the latest input whenever "Bypass" switches on.
+  DelayInputs(inputs, delayedPointers.data(), frames);
+  RunEngine(inputs, outputs, frames);
+  if (!bypassed && bypassFade.WhollyProcessed()) return;
+  bypassFade.Process(outputs, delayedPointers.data(), InputConnected(1) ? 2 : 1, frames, bypassed);
+}
+
+void Korvel::RunEngine(double** inputs, double** outputs, int frames) {
   if (InputConnected(1))
     engine->ProcessStereo(inputs, outputs, frames);
   else

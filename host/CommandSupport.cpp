@@ -3,6 +3,7 @@
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -103,11 +104,16 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-std::string ValueWithUnit(const std::string& text, const std::string& unit) {
-  if (unit.empty() || text.size() <= unit.size() ||
-      text.compare(text.size() - unit.size(), unit.size(), unit) != 0)
-    return text;
-  return text.substr(0, text.size() - unit.size()) + " " + unit;
+std::string ValueWithUnit(const std::string& text) {
+  // The unit follows the number directly, and it may differ from value to value ("500Hz",
+  // "4.1kHz"), so the split is where the number ends, not where the parameter's label begins.
+  std::size_t end = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+  const std::size_t numberStart = end;
+  while (end < text.size() &&
+         (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'))
+    ++end;
+  if (end == numberStart || end == text.size() || text[end] == ' ') return text;
+  return text.substr(0, end) + " " + text.substr(end);
 }
 
 bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {

@@ -15,7 +15,7 @@ void ShowPreset(const PluginInstance& instance, const PresetData& preset) {
     const PluginInstance::Parameter* p = instance.FindParameter(std::to_string(i + 1));
     if (!p) continue;
     std::fprintf(Results(), "  %-20s %s\n", p->info.name,
-                 ValueWithUnit(instance.ValueTextFor(*p, preset.values[i]), p->info.unit).c_str());
+                 ValueWithUnit(instance.ValueTextFor(*p, preset.values[i])).c_str());
   }
 }
 

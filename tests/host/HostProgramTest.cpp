@@ -1,6 +1,7 @@
 // korvel-host end to end: the program run as a user runs it, its files read back.
 
 #include "TempDirectory.h"
+#include "equaliser/Korvel.h"
 #include "host/AudioFile.h"
 
 #include <cairo.h>
@@ -101,14 +102,15 @@ TEST_F(HostProgram, DescribeReportsWhatTheHostLearned) {
   for (const char* expected :
        {"\"name\": \"Korvel\"", "\"manufacturer\": \"Pellwick\"", "\"category\": 1",
         "\"manufacturerId\": \"Pwck\"", "\"productId\": \"Korv\"", "\"packageVersion\": 197120",
-        "\"latency\": 2", "\"inputStemFormat\": 65538", "\"nativeId\": \"DOR1\"",
-        "\"audioSuiteId\": \"ROR2\"",
+        "\"inputStemFormat\": 65538", "\"nativeId\": \"DOR1\"", "\"audioSuiteId\": \"ROR2\"",
         "{\"id\": \"\", \"name\": \"Master Bypass\", \"type\": \"discrete\"",
         "{\"id\": \"4\", \"name\": \"Mid Freq\", \"type\": \"continuous\", \"valueType\": "
         "\"double\", \"min\": 0.3, \"max\": 8, \"default\": 4.1, \"steps\": 128, \"label\": "
         "\"kHz\"}"}) {
     EXPECT_NE(json.out.find(expected), std::string::npos) << expected;
   }
+  const std::string latency = "\"latency\": " + std::to_string(Korvel::kLatencySamples) + ",";
+  EXPECT_NE(json.out.find(latency), std::string::npos) << json.out;
 }
 
 TEST_F(HostProgram, RenderWritesFloatAudioOfTheSameShapeChangedByTheSettings) {
@@ -131,7 +133,7 @@ TEST_F(HostProgram, RenderWritesFloatAudioOfTheSameShapeChangedByTheSettings) {
   }
 }
 
-TEST_F(HostProgram, MasterBypassRenderIsTheInputDelayedByTwoSamples) {
+TEST_F(HostProgram, MasterBypassRenderIsTheInputDelayedByTheLatency) {
   const std::string in = Tone("in.wav", 2);
   const std::string out = Path("out.wav");
   // The option and the host parameter by name do the same.
@@ -145,9 +147,10 @@ TEST_F(HostProgram, MasterBypassRenderIsTheInputDelayedByTwoSamples) {
     EXPECT_TRUE(run.out.empty()) << "--quiet drops the summary";
     const AudioData input = Read(in);
     const AudioData output = Read(out);
+    constexpr std::size_t kLatency = Korvel::kLatencySamples;
     for (std::size_t c = 0; c < 2; ++c)
-      for (std::size_t i = 2; i < 4410; ++i)
-        ASSERT_EQ(output.channels[c][i], input.channels[c][i - 2]) << c << " " << i;
+      for (std::size_t i = kLatency; i < 4410; ++i)
+        ASSERT_EQ(output.channels[c][i], input.channels[c][i - kLatency]) << c << " " << i;
   }
 }
 
@@ -161,8 +164,8 @@ TEST_F(HostProgram, StateSavedShownAndLoadedRoundTrips) {
   run = Host({"state", "show", state});
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* line :
-       {"version: 3.2.0", "preset: Default", "editor scale: 1.00", "Drive                3.50 dB",
-        "Phase                on", "Mid Freq             0.70 kHz", "Soft Tran            0.00"})
+       {"version: 3.2.0", "preset: Default", "editor scale: 1.00", "Drive                3.5 dB\n",
+        "Phase                on", "Mid Freq             700 Hz\n", "Soft Tran            0.0\n"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
 
   // Loading the state and saving it again gives the same bytes; the audio matches too.
@@ -192,42 +195,47 @@ TEST_F(HostProgram, StateShowKeepsForeignNamesOnOneLineAndShowsValuesAsStored) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("preset: Warm\\x0A\\x1B[2J\\x00x\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Drive                nan (not a value)"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Low Shelf Freq       300.00 Hz"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Low Shelf Freq       300 Hz\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("holds 2 of the 16"), std::string::npos) << run.out;
 }
 
 TEST_F(HostProgram, PresetsAreSavedListedShownAndApplied) {
-  Outcome run =
-      Host({"presets", "save", "Bright", "--set", "High Shelf Gain=5", "--set", "Output=-3"});
+  Outcome run = Host({"presets", "save", "Bright", "--set", "High Shelf Gain=5", "--set",
+                      "Output=-3", "--set", "Mid Freq=0.5"});
   ASSERT_EQ(run.status, 0) << run.err;
   run = Host({"presets", "list"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "Bright\nDefault\n");
   run = Host({"presets", "show", "Bright"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("High Shelf Gain      5.00 dB"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Output               -3.00 dB"), std::string::npos) << run.out;
+  // Each value as the plug-in shows it: its own precision, and its unit for that value.
+  EXPECT_NE(run.out.find("High Shelf Gain      5.0 dB\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Output               -3.0 dB\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Mid Freq             500 Hz\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("High Shelf Freq      11.0 kHz\n"), std::string::npos) << run.out;
 
   const std::string state = Path("state.korv");
   run = Host({"render", Tone("in.wav", 1), Path("out.wav"), "--preset", "Bright", "--set",
               "Output=-1", "--save-state", state});
   ASSERT_EQ(run.status, 0) << run.err;
   run = Host({"state", "show", state});
-  EXPECT_NE(run.out.find("High Shelf Gain      5.00 dB"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Output               -1.00 dB"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("High Shelf Gain      5.0 dB\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Output               -1.0 dB\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Mid Freq             500 Hz\n"), std::string::npos) << run.out;
 
   // A hand-edited file that holds only a name reads as the presets manager reads it: every value
   // it lacks is 0, the bottom of each parameter's range.
   std::ofstream(home.Path() / "Documents/Pellwick/Korvel/presets/Thin.pwp") << "Thin,";
   run = Host({"presets", "show", "Thin"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Drive                -12.00 dB"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Drive                -12.0 dB\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Mid Freq             300 Hz\n"), std::string::npos) << run.out;
   run = Host(
       {"render", Tone("in.wav", 1), Path("thin.wav"), "--preset", "Thin", "--save-state", state});
   ASSERT_EQ(run.status, 0) << run.err;
   run = Host({"state", "show", state});
-  EXPECT_NE(run.out.find("High Pass Freq       5.00 Hz"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Output               -12.00 dB"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("High Pass Freq       5 Hz\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Output               -12.0 dB\n"), std::string::npos) << run.out;
 
   for (const char* bad : {"Default", "../escape", "a,b"}) {
     run = Host({"presets", "save", bad});
@@ -374,14 +382,15 @@ TEST_F(HostProgram, EditorActionsMoveParametersAndTheFinalValuesArePrinted) {
   const Outcome run = Host(
       {"editor", "--screenshot", Path("e.png"), "--set", "Output=-2", "--drag", "696,68,0,-40"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Output               -2.00 dB"), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("Soft Tran            0.00"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Output               -2.0 dB\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Soft Tran            0.0\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Soft Tran"), std::string::npos) << run.out;
-  // Five notches of the wheel are five steps of a hundredth; two back leave three.
+  // Thirty notches of the wheel are thirty steps of a hundredth; ten back leave twenty (the
+  // plug-in shows Soft Tran with one decimal).
   const Outcome wheel = Host(
-      {"editor", "--screenshot", Path("w.png"), "--wheel", "696,68,5", "--wheel", "696,68,-2"});
+      {"editor", "--screenshot", Path("w.png"), "--wheel", "696,68,30", "--wheel", "696,68,-10"});
   ASSERT_EQ(wheel.status, 0) << wheel.err;
-  EXPECT_NE(wheel.out.find("Soft Tran            0.03"), std::string::npos) << wheel.out;
+  EXPECT_NE(wheel.out.find("Soft Tran            0.2\n"), std::string::npos) << wheel.out;
 
   // Save the values from the preset bar (its save button asks for a name), then pick the new
   // preset from the bar's menu in a fresh editor: the plug-in's values come back from it.
@@ -393,7 +402,7 @@ TEST_F(HostProgram, EditorActionsMoveParametersAndTheFinalValuesArePrinted) {
       Host({"editor", "--screenshot", Path("c.png"), "--choose", "2", "--click", "380,171"});
   ASSERT_EQ(chosen.status, 0) << chosen.err;
   EXPECT_NE(chosen.out.find("preset: Warm"), std::string::npos) << chosen.out;
-  EXPECT_NE(chosen.out.find("Drive                4.00 dB"), std::string::npos) << chosen.out;
+  EXPECT_NE(chosen.out.find("Drive                4.0 dB\n"), std::string::npos) << chosen.out;
 
   const struct {
     std::vector<std::string> args;

@@ -4,6 +4,7 @@
 #include "AllocationCounter.h"
 #include "IPlug/IPlugAAX_CIPlugParameters.h"
 #include "TemporaryHome.h"
+#include "equaliser/Korvel.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 #include "platform/aax/AAX_CString.h"
@@ -120,7 +121,7 @@ TEST_F(KorvelModule, DescribesTwoComponentsWithTheirStemFormatsAndIds) {
               expected[i].audioSuite);
     EXPECT_EQ(p.Get(AAX_eProperty_ManufacturerID), static_cast<std::int32_t>(AAX_FourCC("Pwck")));
     EXPECT_EQ(p.Get(AAX_eProperty_ProductID), static_cast<std::int32_t>(kKorv));
-    EXPECT_EQ(p.Get(AAX_eProperty_LatencyContribution), 2);
+    EXPECT_EQ(p.Get(AAX_eProperty_LatencyContribution), Korvel::kLatencySamples);
     EXPECT_EQ(p.Get(AAX_eProperty_Flag60), 1);
     // The render record: buffers, length, two placeholders, the transport node, private data and
     // the meter placeholder.
@@ -204,9 +205,11 @@ TEST_F(KorvelModule, EffectInitRegistersTheBypassThenSixteenParametersWithTheirT
     double normalized;
     const char* text;
     int steps;
-  } cases[] = {{"", 1.0, "on", 2},         {"", 0.0, "bypass", 2},     {"1", 0.5, "0.00dB", 128},
-               {"1", 1.0, "12.00dB", 128}, {"4", 0.5, "4.15kHz", 128}, {"2", 0.0, "10.00Hz", 128},
-               {"9", 0.0, "off", 4},       {"9", 1.0, "on", 4},        {"16", 0.3, "0.30", 128}};
+  } cases[] = {// The plug-in's own display: its precision, and "Mid Freq" in Hz below 1 kHz.
+               {"", 1.0, "on", 2},        {"", 0.0, "bypass", 2},    {"1", 0.5, "0.0dB", 128},
+               {"1", 1.0, "12.0dB", 128}, {"4", 0.5, "4.2kHz", 128}, {"4", 0.0, "300Hz", 128},
+               {"2", 0.0, "10Hz", 128},   {"9", 0.0, "off", 4},      {"9", 1.0, "on", 4},
+               {"16", 0.3, "0.3", 128}};
   for (const auto& c : cases) {
     const PluginInstance::Parameter* p = instance->FindParameter(c.id);
     ASSERT_NE(p, nullptr) << c.id;
@@ -217,6 +220,7 @@ TEST_F(KorvelModule, EffectInitRegistersTheBypassThenSixteenParametersWithTheirT
   EXPECT_DOUBLE_EQ(midFreq.minimum, 0.3);
   EXPECT_DOUBLE_EQ(midFreq.maximum, 8.0);
   EXPECT_DOUBLE_EQ(midFreq.defaultValue, 4.1);
+  EXPECT_STREQ(midFreq.unit, "kHz") << "the label is the unit of the value at registration";
   std::int32_t latency = 0;
   instance->Controller().GetSignalLatency(&latency);
   EXPECT_EQ(latency, 0) << "the construction latency does not involve the host";
@@ -231,7 +235,7 @@ TEST_F(KorvelModule, HostValuesCountEveryCallAndUnknownIdsNone) {
   EXPECT_EQ(effect.UpdateParameterNormalizedValue("7", 0.5, AAX_eUpdateSource_Automation),
             AAX_SUCCESS);
   EXPECT_EQ(Changes(*instance), before + 2);
-  EXPECT_EQ(instance->ValueText(*instance->FindParameter("7")), "0.00dB");
+  EXPECT_EQ(instance->ValueText(*instance->FindParameter("7")), "0.0dB");
   EXPECT_EQ(effect.UpdateParameterNormalizedValue("17", 0.5, AAX_eUpdateSource_Automation),
             AAX_ERROR_INVALID_PARAMETER_ID);
   EXPECT_EQ(effect.UpdateParameterNormalizedValue("Drive", 0.5, AAX_eUpdateSource_Automation),
@@ -239,18 +243,19 @@ TEST_F(KorvelModule, HostValuesCountEveryCallAndUnknownIdsNone) {
   EXPECT_EQ(Changes(*instance), before + 2);
 }
 
-TEST_F(KorvelModule, MasterBypassGivesTheInputDelayedByTwoSamples) {
+TEST_F(KorvelModule, MasterBypassGivesTheInputDelayedByTheLatency) {
   auto instance = Instance(2);
   Set(*instance, "Drive", "9");
   Set(*instance, "Mid Gain", "-8");
   instance->SetNormalized(*instance->MasterBypass(), 1.0);
   const auto input = Noise(2, 700);
   const auto output = RenderInBlocks(*instance, input, 256);
+  constexpr std::size_t kLatency = Korvel::kLatencySamples;
   for (std::size_t c = 0; c < 2; ++c) {
-    EXPECT_EQ(output[c][0], 0.0f);
-    EXPECT_EQ(output[c][1], 0.0f);
-    for (std::size_t s = 2; s < 700; ++s)
-      ASSERT_EQ(output[c][s], input[c][s - 2]) << c << " " << s;
+    for (std::size_t s = 0; s < kLatency; ++s)
+      EXPECT_EQ(output[c][s], 0.0f) << s;
+    for (std::size_t s = kLatency; s < 700; ++s)
+      ASSERT_EQ(output[c][s], input[c][s - kLatency]) << c << " " << s;
   }
 }
 
@@ -412,9 +417,9 @@ TEST_F(KorvelModule, ChunkRoundTripRestoresEveryParameterAndCountsOneChange) {
   EXPECT_EQ(Changes(*instance), before + 1);
   EXPECT_EQ(instance->Automation().PendingCount(), 16u) << "every restored value goes to the host";
   instance->DeliverPending();
-  EXPECT_EQ(instance->ValueText(*instance->FindParameter("Drive")), "3.50dB");
+  EXPECT_EQ(instance->ValueText(*instance->FindParameter("Drive")), "3.5dB");
   EXPECT_EQ(instance->ValueText(*instance->FindParameter("Phase")), "on");
-  EXPECT_EQ(instance->ValueText(*instance->FindParameter("Mid Freq")), "0.50kHz");
+  EXPECT_EQ(instance->ValueText(*instance->FindParameter("Mid Freq")), "500Hz");
   effect.CompareActiveChunk(chunk, &equal);
   EXPECT_TRUE(equal);
 }
@@ -476,8 +481,8 @@ TEST_F(KorvelModule, ResetFieldDataStoresTheInstanceOrZeroes) {
   EXPECT_TRUE(module->Services().Assertions().empty());
   effect.ResetFieldData(6, bytes, 4);
   ASSERT_EQ(module->Services().Assertions().size(), 1u);
-  EXPECT_NE(module->Services().Assertions()[0].expression.find("sizeof(AAX_SIPlugPrivateData)"),
-            std::string::npos);
+  EXPECT_EQ(module->Services().Assertions()[0].expression,
+            "iDataSize == sizeof(AAX_SIPlugPrivateData)");
 }
 
 } // namespace
