@@ -288,6 +288,41 @@ TEST(EqEngine, ConcurrentSettersLeaveConsistentCoefficients) {
   EXPECT_EQ(inconsistent, 0);
 }
 
+// A setter moves the high-pass and the Mid band between two settings while the audio thread
+// reads the coefficients, as the kernel does: every set read must be a whole one. A high-pass read
+// with its 1 kHz beta and its 5 Hz gamma has a pole at 1.2; a host automating fast enough kept
+// such mixes coming until the output overflowed.
+TEST(EqEngine, ConcurrentSetterLeavesOnlyWholeCoefficientSetsToRead) {
+  auto engine = DefaultEngine();
+  const auto settle = [&](bool up) {
+    Set(*engine, 7, up ? 1000.0 : 5.0, kRate);
+    Set(*engine, 3, up ? 1.0 : 0.3, kRate);
+    Set(*engine, 4, up ? 12.0 : -12.0, kRate);
+  };
+  const EqStage& stage = engine->Stage(0, 0);
+  settle(false);
+  const auto lowHp = stage.HighPass().Load();
+  settle(true);
+  const auto highHp = stage.HighPass().Load();
+  std::atomic<bool> stop{false};
+  std::thread setter([&] {
+    for (int i = 0; !stop.load(); ++i)
+      settle(i % 2 == 0);
+  });
+  int mixed = 0;
+  for (int read = 0; read < 1000000; ++read) {
+    const auto hp = stage.HighPass().Load();
+    const auto pk = stage.Peak().Load();
+    const bool hpWhole = (hp.beta == lowHp.beta && hp.gamma == lowHp.gamma && hp.a == lowHp.a) ||
+                         (hp.beta == highHp.beta && hp.gamma == highHp.gamma && hp.a == highHp.a);
+    // h follows from beta; the peak's frequency and gain are set one after the other.
+    mixed += !hpWhole || pk.h != (0.5 - pk.beta) / 2.0;
+  }
+  stop.store(true);
+  setter.join();
+  EXPECT_EQ(mixed, 0);
+}
+
 TEST(EqEngine, PhaseInvertsTheOutput) {
   const auto in = Noise(8192, 7, 0.5);
   auto plain = DefaultEngine();
