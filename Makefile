@@ -3,6 +3,7 @@
 #               run every test in the first two, the tests that use threads in the third
 #   make demo   the main job: render demo audio through the built plug-in module
 #   make bench  build and run the benchmarks
+#   make install  put the LV2 bundle in ~/.lv2 (or LV2_INSTALL_DIR)
 
 JOBS        ?= $(shell nproc)
 BUILD       ?= build
@@ -10,6 +11,7 @@ ASAN_BUILD  ?= build-asan
 TSAN_BUILD  ?= build-tsan
 BENCH_BUILD ?= build-bench
 CMAKE_FLAGS ?=
+LV2_INSTALL_DIR ?= $(HOME)/.lv2
 
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -23,7 +25,7 @@ TSAN_TARGETS = support_tests IPlug_tests equaliser_tests plugin_tests editor_tes
 TSAN_TESTS   = Concurrent|AnotherThread|MayOverlap|HoldsTheLock|WhileAudioRenders|WhileTheEditorAnimates|OnlyCountsTheCallingThread|ThreadStress
 TSAN_ENV     = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all deps build test test-release test-asan test-tsan bench demo format clean
+.PHONY: all deps build test test-release test-asan test-tsan bench demo install format clean
 
 all: build
 
@@ -86,8 +88,15 @@ demo: deps
 	@echo "output: $(DEMO_OUTPUT)"
 	@echo "editor: $(DEMO_EDITOR)"
 
+# The bundle replaces an older one of the same name, so no file of a previous build stays behind.
+install: build
+	cmake -E make_directory "$(LV2_INSTALL_DIR)"
+	cmake -E rm -rf "$(LV2_INSTALL_DIR)/Korvel.lv2"
+	cmake -E copy_directory $(BUILD)/Korvel.lv2 "$(LV2_INSTALL_DIR)/Korvel.lv2"
+	@echo "installed: $(LV2_INSTALL_DIR)/Korvel.lv2"
+
 format:
-	find IPlug equaliser presets graphics editor platform host tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null \
+	find IPlug equaliser presets graphics editor platform host lv2 tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null \
 	  | xargs -r clang-format -i
 
 clean:

@@ -269,7 +269,8 @@ AAX_Result IPlugAAX::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) {
     state.AppendBytes(chunk->fData,
                       static_cast<int>(std::min<std::uint32_t>(
                           chunk->fSize, static_cast<std::uint32_t>(StateChunk::kMaxSize))));
-    LoadState(state, 0);
+    // A state the plug-in cannot read has changed nothing; the host hears of the refusal.
+    if (LoadState(state, 0) <= 0) return AAX_ERROR_INVALID_ARGUMENT;
     for (int i = 0; i < ParameterCount(); ++i)
       SendParameterToHost(i, GetParameter(i)->Normalized());
     RefreshParameterControls();

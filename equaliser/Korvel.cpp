@@ -1,6 +1,7 @@
 #include "equaliser/Korvel.h"
 
 #include "editor/KorvelEditor.h"
+#include "editor/PWCornerResizer.h"
 #include "editor/PWPresetMenu.h"
 #include "editor/PresetBar.h"
 #include "equaliser/engine/EqEngine.h"
@@ -48,8 +49,6 @@ constexpr BoolParameter kBoolParameters[] = {
 };
 
 static_assert(std::size(kDoubleParameters) + std::size(kBoolParameters) == Korvel::kParameterCount);
-
-constexpr double kUnscaledEditor = 1.0;
 
 // The rate in whole hertz, or 0 for a rate no engine can run at.
 int WholeHertz(double rate) {
@@ -158,15 +157,10 @@ void Korvel::RunEngine(double** inputs, double** outputs, int frames) {
     engine->ProcessMono(inputs, outputs, frames);
 }
 
-double Korvel::EditorScale() const {
-  const IGraphics* editor = GetEditor();
-  return editor ? editor->Scale() : kUnscaledEditor;
-}
-
 bool Korvel::SaveState(StateChunk& chunk) {
   chunk.Append(static_cast<std::int32_t>(VersionNumber(false)));
   chunk.AppendString(presetsManager->GetCurrentPresetName());
-  chunk.Append(EditorScale());
+  chunk.Append(EditorUserScale());
   return SaveParameters(chunk);
 }
 
@@ -189,12 +183,34 @@ int Korvel::ReadStatePrefix(const StateChunk& chunk, int start, std::string& nam
 int Korvel::LoadState(const StateChunk& chunk, int start) {
   std::string name;
   const int next = ReadStatePrefix(chunk, start, name);
+  // The whole state is checked before anything changes: one whose prefix cannot be read or
+  // whose parameter block is cut short (a truncated file, a foreign chunk) is refused as a
+  // whole rather than applied in part.
+  const long long blockBytes = static_cast<long long>(ParameterCount()) * sizeof(double);
+  if (next < 0 || chunk.Size() - static_cast<long long>(next) < blockBytes) return -1;
   if (!name.empty()) {
     presetsManager->ApplyPreset(presetsManager->FindPreset(name), true);
     // The stored name is shown even when no preset of that name exists here.
     if (presetBar) presetBar->Menu()->ShowText(name);
   }
   return LoadParameters(chunk, next);
+}
+
+std::string Korvel::CurrentPresetName() const {
+  return presetsManager->GetCurrentPresetName();
+}
+
+void Korvel::RestorePresetName(const std::string& name) {
+  presetsManager->AdoptPresetName(name);
+}
+
+void Korvel::RestoreEditorScale(double scale) {
+  IGraphics* editor = GetEditor();
+  if (!editor || std::isnan(scale)) return;
+  const double s = std::clamp(scale, PWCornerResizer::kMinScale, PWCornerResizer::kMaxScale);
+  editor->SetScale(s);
+  editor->Resize(static_cast<int>(std::lround(editor->BaseWidth() * s)),
+                 static_cast<int>(std::lround(editor->BaseHeight() * s)));
 }
 
 int Korvel::ParameterBlockOffset(const StateChunk& chunk) const {

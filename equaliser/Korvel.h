@@ -72,10 +72,16 @@ public:
   // the parameter block.
   bool SaveState(StateChunk& chunk) override;
   // Applies the stored preset name, if any, then the stored parameter values, which win. The
-  // stored editor scale is not applied. Lengths come from outside: a name length that does not
-  // fit the chunk or is negative leaves the prefix unreadable, and the parameter block then
-  // loads from position -1 (no value changes). Returns the end of the state or -1.
+  // stored editor scale is not applied. The whole state is checked first: a prefix that cannot
+  // be read (a name length that does not fit the chunk or is negative) or a parameter block cut
+  // short changes nothing at all. Returns the end of the state or -1.
   int LoadState(const StateChunk& chunk, int start) override;
+  // The presets manager's current name, and the name adopted from a host's saved state without
+  // applying any preset (the host restores the values). Host thread.
+  std::string CurrentPresetName() const override;
+  void RestorePresetName(const std::string& name) override;
+  // Clamped into the corner resizer's range; a value that is not a number changes nothing.
+  void RestoreEditorScale(double scale) override;
 
   PWPresetsManager& PresetsManager() { return *presetsManager; }
   // The editor's preset bar; its controls belong to the editor the core owns.
@@ -93,7 +99,6 @@ protected:
 
 private:
   void DefineParameters();
-  double EditorScale() const;
   void RunEngine(double** inputs, double** outputs, int frames);
 
   std::unique_ptr<EqEngine> engine;

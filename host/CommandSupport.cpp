@@ -2,12 +2,12 @@
 #include "host/PendingFile.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
+#include "presets/RegularFile.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <unistd.h>
@@ -116,29 +116,15 @@ std::string ValueWithUnit(const std::string& text) {
   return text.substr(0, end) + " " + text.substr(end);
 }
 
-bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    error = "cannot read " + path + ": it is a folder";
+bool ReadBytes(const std::string& path, std::size_t limit, std::vector<unsigned char>& bytes,
+               std::string& error) {
+  std::string text;
+  std::string reason;
+  if (!RegularFile::Read(path, limit, text, reason)) {
+    error = "cannot read " + path + ": " + reason;
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  // istream::read turns a failing read into badbit; reading through the stream buffer directly
-  // would let the library's exception escape.
-  bytes.clear();
-  char buffer[1 << 14];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-    if (!in) break;
-  }
-  if (in.bad()) {
-    error = "cannot read " + path;
-    return false;
-  }
+  bytes.assign(text.begin(), text.end());
   return true;
 }
 

@@ -63,7 +63,7 @@ int Presets(const std::string& modulePath, const Arguments& args) {
   for (const std::string& setting : settings)
     if (!ApplySetting(*instance, setting)) return kFailed;
   if (!UserPresets::Save(args[1], *instance, error)) return Fail(error);
-  std::fprintf(Results(), "saved preset %s in %s\n", args[1].c_str(),
+  std::fprintf(Results(), "saved preset %s in %s\n", Printable(args[1]).c_str(),
                UserPresets::Folder().c_str());
   return kOk;
 }

@@ -1,6 +1,7 @@
 #include "equaliser/engine/EqEngine.h"
 #include "host/AudioFile.h"
 #include "host/Commands.h"
+#include "host/KorvelState.h"
 #include "host/PendingFile.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <unistd.h>
 
@@ -36,6 +38,14 @@ int LowestSupportedRate() {
   while (!EqEngine::SupportsSampleRate(rate))
     ++rate;
   return rate;
+}
+
+// Two names for one file: the same file once links, "." and ".." are resolved, or two names
+// of one existing file (a hard link).
+bool SameFile(const std::string& a, const std::string& b) {
+  if (PendingFile::Destination(a) == PendingFile::Destination(b)) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 // 0 when parsed, otherwise the exit status of the usage error already printed.
@@ -76,6 +86,9 @@ int ParseRenderOptions(const Arguments& args, RenderOptions& options) {
   if (positional.size() != 2) return UsageError("render takes an input file and an output file");
   options.input = positional[0];
   options.output = positional[1];
+  if (!options.saveState.empty() && SameFile(options.output, options.saveState))
+    return UsageError("--save-state names the output " + options.output +
+                      " (give the state a file of its own)");
   return kOk;
 }
 
@@ -91,9 +104,14 @@ int SetUp(PluginInstance& instance, const RenderOptions& options) {
   std::string error;
   if (!options.loadState.empty()) {
     std::vector<unsigned char> bytes;
-    if (!ReadBytes(options.loadState, bytes, error)) return Fail(error);
+    if (!ReadBytes(options.loadState, KorvelState::kMaxBytes, bytes, error)) return Fail(error);
+    // The host's own reading names what is wrong; the plug-in, which checks the whole state
+    // before it changes anything, has the last word.
+    KorvelState decoded;
+    if (!KorvelState::Decode(bytes, decoded, error))
+      return Fail(options.loadState + " is not a Korvel state: " + error);
     if (const AAX_Result result = instance.SetState(bytes); result != AAX_SUCCESS)
-      return Fail("the plug-in refused the state in " + options.loadState + " (result " +
+      return Fail(options.loadState + " is not a Korvel state: the plug-in refused it (result " +
                   std::to_string(result) + ")");
   }
   if (!options.preset.empty()) {
@@ -150,6 +168,9 @@ int Render(const std::string& modulePath, const Arguments& args) {
   std::string error;
   AudioData input;
   if (!AudioFile::Read(options.input, input, error)) return Fail(error);
+  if (input.announcedFrames > input.Frames())
+    std::fprintf(stderr, "korvel-host: %s announces %lld frames but holds %lld: rendering those\n",
+                 options.input.c_str(), input.announcedFrames, input.Frames());
   const int channels = static_cast<int>(input.channels.size());
   if (channels != 1 && channels != 2)
     return Fail(options.input + " has " + std::to_string(channels) +

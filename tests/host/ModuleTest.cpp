@@ -15,6 +15,8 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <span>
+#include <sys/mman.h>
 #include <thread>
 #include <vector>
 
@@ -462,6 +464,81 @@ TEST_F(KorvelModule, ForeignShortAndOversizedChunksAreHandledWithoutOverrun) {
     effect.CompareActiveChunk(chunk, &equal);
     EXPECT_FALSE(equal) << length;
   }
+}
+
+// Every host parameter's normalized value, in the instance's order.
+std::vector<double> NormalizedValues(const PluginInstance& instance) {
+  std::vector<double> values;
+  for (const PluginInstance::Parameter& parameter : instance.Parameters())
+    values.push_back(instance.Normalized(parameter));
+  return values;
+}
+
+// A state that cannot be read whole changes nothing: SetChunk refuses it, no value moves and the
+// host is sent nothing.
+TEST_F(KorvelModule, UnreadableChunksAreRefusedAndChangeNothing) {
+  auto instance = Instance(2);
+  Set(*instance, "Drive", "3.5");
+  std::vector<unsigned char> state;
+  ASSERT_EQ(instance->GetState(state), AAX_SUCCESS);
+  Set(*instance, "Drive", "-4");
+  Set(*instance, "Low Shelf Freq", "250");
+  const std::vector<double> before = NormalizedValues(*instance);
+
+  std::vector<unsigned char> negativeName = state;
+  const std::int32_t length = -20;
+  std::memcpy(negativeName.data() + 4, &length, 4);
+  const std::string wav = "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x03\0\x02\0";
+  const struct {
+    const char* label;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"cut at 33 bytes", {state.begin(), state.begin() + 33}},
+      {"cut in the last value", {state.begin(), state.end() - 1}},
+      {"negative name length", negativeName},
+      {"a WAV file", {wav.begin(), wav.end()}},
+  };
+  AAX_IEffectParameters& effect = instance->Effect();
+  for (const auto& c : cases) {
+    const std::int32_t changes = Changes(*instance);
+    EXPECT_EQ(instance->SetState(c.bytes), AAX_ERROR_INVALID_ARGUMENT) << c.label;
+    EXPECT_EQ(Changes(*instance), changes) << c.label;
+    EXPECT_EQ(NormalizedValues(*instance), before) << c.label;
+  }
+  auto storage = RecordStorage(8);
+  auto* chunk = new (storage.data()) AAX_SPlugInChunk;
+  chunk->fSize = 0;
+  EXPECT_EQ(effect.SetChunk(kKorv, chunk), AAX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(instance->Automation().PendingCount(), 0u);
+
+  // The whole state still loads.
+  EXPECT_EQ(instance->SetState(state), AAX_SUCCESS);
+  EXPECT_NE(NormalizedValues(*instance), before);
+}
+
+// A chunk's size is 32 bits. A state 4 GiB longer than a valid one must be refused, not cut down
+// to the valid state at its start. The pages behind the first are mapped but never touched.
+TEST_F(KorvelModule, AStateTooLargeForAChunkIsRefusedNotCut) {
+  auto instance = Instance(2);
+  Set(*instance, "Drive", "3.5");
+  std::vector<unsigned char> state;
+  ASSERT_EQ(instance->GetState(state), AAX_SUCCESS);
+  Set(*instance, "Drive", "-4");
+  const std::vector<double> before = NormalizedValues(*instance);
+
+  const std::size_t size = (std::size_t{1} << 32) + state.size();
+  void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  auto* bytes = static_cast<unsigned char*>(mapped);
+  std::memcpy(bytes, state.data(), state.size());
+  EXPECT_EQ(instance->SetState(std::span<const unsigned char>(bytes, size)),
+            AAX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(NormalizedValues(*instance), before);
+  EXPECT_EQ(instance->SetState(std::span<const unsigned char>(bytes, state.size())), AAX_SUCCESS);
+  EXPECT_NE(NormalizedValues(*instance), before);
+  munmap(mapped, size);
 }
 
 TEST_F(KorvelModule, ResetFieldDataStoresTheInstanceOrZeroes) {
