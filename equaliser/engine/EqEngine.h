@@ -30,8 +30,10 @@ public:
   static constexpr int kOversampling = 4;
 
   // [any thread] Whether every filter of the chain is stable at this host rate (in Hz) for every
-  // parameter value: true above 15 pi / 4 = 11.78 Hz, so 12 Hz is the lowest whole rate. Below
-  // it the output grows without bound; the plug-in passes its input through instead.
+  // parameter value: the chain is stable above 15 pi / 4 = 11.78 Hz, and the plug-in runs the
+  // engine at the host rate truncated to whole hertz, so a rate counts from 12 Hz (11.99 Hz
+  // would run at 11). Below it the output grows without bound; the plug-in passes its input
+  // through instead.
   //
   // At the oversampled rate F = 4 x hostRate: the DC blocker's R = 1 - 2 pi 15 / F is above -1
   // only for F > 15 pi. The band filters take frequencies up to F / 2 - 1, so omega < pi; every
@@ -51,9 +53,6 @@ public:
   void SetParameter(int index, double value, double normalized, double hostRate);
   // [any thread] Recomputes coefficients only; signal states are kept.
   void SetSampleRate(double hostRate);
-  // [any thread] True for a finite host rate in Hz at or above the lowest whole number of hertz
-  // at which every filter of the chain is stable for every parameter value.
-  static bool SupportsSampleRate(double hostRate);
   // [any thread] The whole-effect "Bypass" switch; the engine itself does not
   // act on it, the plug-in passes the audio through instead.
   bool IsBypassed() const { return bypassed.load(std::memory_order_relaxed); }

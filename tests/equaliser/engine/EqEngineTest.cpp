@@ -245,7 +245,9 @@ TEST(EqEngine, SupportsExactlyTheRatesEveryFilterIsStableAt) {
     EXPECT_TRUE(BandFiltersStable(hostRate) && DcBlockerStable(hostRate)) << hostRate;
     EXPECT_TRUE(EqEngine::SupportsSampleRate(hostRate)) << hostRate;
   }
+  // The plug-in runs the engine at whole hertz: 11.9 Hz would run it at 11.
   EXPECT_FALSE(EqEngine::SupportsSampleRate(11.0));
+  EXPECT_FALSE(EqEngine::SupportsSampleRate(11.9));
   EXPECT_TRUE(EqEngine::SupportsSampleRate(12.0));
   for (const double unusable : {0.0, -48000.0, double(NAN), double(INFINITY), -double(INFINITY)})
     EXPECT_FALSE(EqEngine::SupportsSampleRate(unusable)) << unusable;
