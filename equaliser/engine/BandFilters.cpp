@@ -22,8 +22,8 @@ void BandFilter::SetRateFields(double rate) {
 }
 
 void BandFilter::BeginWrite() {
-  version.store(version.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
+  // Acquire: none of the stores that follow can be seen before the version turns odd.
+  version.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void BandFilter::EndWrite() {

@@ -61,7 +61,7 @@ public:
   double MaxFrequency() const { return maxFrequency; }
   double Omega() const { return omega; }
   double GainDb() const { return gainDb.load(std::memory_order_relaxed); }
-  double GainLinear() const { return gainLinear.load(std::memory_order_relaxed); }
+  double GainLinear() const { return gainLinear.load(std::memory_order_acquire); }
 
 protected:
   BandFilter(double sampleRate, double minFrequency);
@@ -76,9 +76,10 @@ protected:
   template <typename Set, typename Read>
   Set ReadConsistent(Read read, Set& lastWhole) const {
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+      // The reads are acquire loads: one that sees a setter's store also sees that the setter
+      // had begun, so the second look at the version cannot miss it.
       const unsigned before = version.load(std::memory_order_acquire);
       const Set values = read();
-      std::atomic_thread_fence(std::memory_order_acquire);
       if ((before & 1u) == 0 && version.load(std::memory_order_relaxed) == before) {
         lastWhole = values;
         return values;
@@ -118,7 +119,7 @@ public:
   Coefficients Load() const {
     return ReadConsistent(
         [this]() -> Coefficients {
-          return {a1.load(std::memory_order_relaxed), b0.load(std::memory_order_relaxed),
+          return {a1.load(std::memory_order_acquire), b0.load(std::memory_order_acquire),
                   GainLinear()};
         },
         lastWhole);
@@ -155,7 +156,7 @@ public:
   Coefficients Load() const {
     return ReadConsistent(
         [this]() -> Coefficients {
-          return {a1.load(std::memory_order_relaxed), b0.load(std::memory_order_relaxed),
+          return {a1.load(std::memory_order_acquire), b0.load(std::memory_order_acquire),
                   GainLinear()};
         },
         lastWhole);
@@ -193,8 +194,8 @@ public:
   Coefficients Load() const {
     return ReadConsistent(
         [this]() -> Coefficients {
-          return {beta.load(std::memory_order_relaxed), gamma.load(std::memory_order_relaxed),
-                  h.load(std::memory_order_relaxed), GainLinear()};
+          return {beta.load(std::memory_order_acquire), gamma.load(std::memory_order_acquire),
+                  h.load(std::memory_order_acquire), GainLinear()};
         },
         lastWhole);
   }
@@ -233,8 +234,8 @@ public:
   Coefficients Load() const {
     return ReadConsistent(
         [this]() -> Coefficients {
-          return {beta.load(std::memory_order_relaxed), gamma.load(std::memory_order_relaxed),
-                  a.load(std::memory_order_relaxed)};
+          return {beta.load(std::memory_order_acquire), gamma.load(std::memory_order_acquire),
+                  a.load(std::memory_order_acquire)};
         },
         lastWhole);
   }
