@@ -3,6 +3,7 @@
 #               run every test in the first two, the tests that use threads in the third
 #   make demo   the main job: render demo audio through the built plug-in module
 #   make bench  build and run the benchmarks
+#   make bench-peers  install the peer LV2 plug-ins, run Korvel's LV2 build beside them
 #   make install  put the LV2 bundle in ~/.lv2 (or LV2_INSTALL_DIR)
 
 JOBS        ?= $(shell nproc)
@@ -25,7 +26,7 @@ TSAN_TARGETS = support_tests IPlug_tests equaliser_tests plugin_tests editor_tes
 TSAN_TESTS   = Concurrent|AnotherThread|MayOverlap|HoldsTheLock|WhileAudioRenders|WhileTheEditorAnimates|OnlyCountsTheCallingThread|ThreadStress
 TSAN_ENV     = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all deps build test test-release test-asan test-tsan bench demo install format clean
+.PHONY: all deps build test test-release test-asan test-tsan bench bench-peers demo install format clean
 
 all: build
 
@@ -63,6 +64,13 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEL_ASSERTIONS=OFF -DKORVEL_BUILD_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@for b in $(BENCH_BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+# Korvel's LV2 bundle (built in the same folder) and the Debian peers, one run, one table.
+bench-peers:
+	@scripts/install-deps --peers
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEL_ASSERTIONS=OFF -DKORVEL_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j$(JOBS)
+	$(BENCH_BUILD)/bench/peers/peers_bench
 
 # A few seconds of synthesised drums, bass and pad, rendered through the module with settings
 # that are clearly audible: more drive, a low-shelf and high-shelf lift, a mid cut, Soft Tran.
