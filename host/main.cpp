@@ -54,6 +54,10 @@ commands:
         --dismiss                 dismiss the next popup menu
         --save-name TEXT          answer the next file dialog
         --alt --ctrl --shift      held for the next action
+  editor --window [--set NAME=VALUE]...
+      Opens the plug-in's editor in a window of its own on the X display ($DISPLAY) for a
+      person to use; the density comes from the display's Xft.dpi (96 without one). When the
+      window is closed, or on Ctrl-C or SIGTERM, prints the preset name and every final value.
 
 exit status: 0 done, 1 failed (the reason on standard error), 2 usage error.
 )";
