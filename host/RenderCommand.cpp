@@ -1,3 +1,4 @@
+#include "equaliser/engine/EqEngine.h"
 #include "host/AudioFile.h"
 #include "host/Commands.h"
 #include "host/KorvelState.h"
@@ -29,6 +30,15 @@ struct RenderOptions {
 };
 
 constexpr int kMaxBlock = 1 << 20;
+
+// The lowest whole rate in Hz at which the plug-in's chain is stable; below it the plug-in would
+// only pass the audio through.
+int LowestSupportedRate() {
+  int rate = 1;
+  while (!EqEngine::SupportsSampleRate(rate))
+    ++rate;
+  return rate;
+}
 
 // Two names for one file: the same file once links, "." and ".." are resolved, or two names
 // of one existing file (a hard link).
@@ -165,6 +175,10 @@ int Render(const std::string& modulePath, const Arguments& args) {
   if (channels != 1 && channels != 2)
     return Fail(options.input + " has " + std::to_string(channels) +
                 " channels: Korvel takes mono or stereo input");
+  if (!EqEngine::SupportsSampleRate(input.sampleRate))
+    return Fail(options.input + " is at " + std::to_string(input.sampleRate) +
+                " Hz: Korvel needs a sample rate of at least " +
+                std::to_string(LowestSupportedRate()) + " Hz");
   // Outputs are opened first, so one that cannot be written is reported before any rendering,
   // and neither appears unless the whole render succeeds.
   AudioFile::FloatWavWriter writer(options.output);
