@@ -2,6 +2,7 @@
 #include "host/PendingFile.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
+#include "host/UserPresets.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -85,6 +86,34 @@ bool ApplySetting(PluginInstance& instance, const std::string& setting) {
     return false;
   }
   instance.SetNormalized(*parameter, normalized);
+  return true;
+}
+
+bool ApplyStartingValues(PluginInstance& instance, const std::string& stateFile,
+                         const std::string& preset, const std::vector<std::string>& settings) {
+  std::string error;
+  if (!stateFile.empty()) {
+    std::vector<unsigned char> bytes;
+    if (!ReadBytes(stateFile, bytes, error)) {
+      Fail(error);
+      return false;
+    }
+    if (const AAX_Result result = instance.SetState(bytes); result != AAX_SUCCESS) {
+      Fail("the plug-in refused the state in " + stateFile + " (result " + std::to_string(result) +
+           ")");
+      return false;
+    }
+  }
+  if (!preset.empty()) {
+    PresetData data;
+    if (!UserPresets::Read(preset, instance, data, error)) {
+      Fail(error);
+      return false;
+    }
+    UserPresets::Apply(instance, data);
+  }
+  for (const std::string& setting : settings)
+    if (!ApplySetting(instance, setting)) return false;
   return true;
 }
 

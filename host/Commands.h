@@ -25,6 +25,7 @@ int Render(const std::string& modulePath, const Arguments& args);
 int State(const std::string& modulePath, const Arguments& args);
 int Presets(const std::string& modulePath, const Arguments& args);
 int Editor(const std::string& modulePath, const Arguments& args);
+int Response(const std::string& modulePath, const Arguments& args);
 
 // Shared by the commands.
 // Where the commands print their results: the program's standard output. The plug-in may print
@@ -45,6 +46,11 @@ bool TakeOptionValue(const Arguments& args, std::size_t& i, std::string& out);
 bool IsSetting(const std::string& text);
 // Applies "NAME=VALUE" as a host automation value; false after printing the reason.
 bool ApplySetting(PluginInstance& instance, const std::string& setting);
+// The values a command starts from, in this order: a saved chunk (when `stateFile` is not
+// empty), a user preset (when `preset` is not empty), then the settings; false after printing
+// the reason.
+bool ApplyStartingValues(PluginInstance& instance, const std::string& stateFile,
+                         const std::string& preset, const std::vector<std::string>& settings);
 // Text from a file or the plug-in made safe for one line of a terminal: control bytes other than
 // tab (a line feed, an escape sequence's ESC, NUL) are shown as \xNN; other bytes pass unchanged.
 std::string Printable(std::string_view text);

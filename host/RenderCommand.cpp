@@ -3,7 +3,6 @@
 #include "host/PendingFile.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
-#include "host/UserPresets.h"
 
 #include <chrono>
 #include <cstdio>
@@ -78,21 +77,8 @@ void DrawProgress(long long done, long long total) {
 }
 
 int SetUp(PluginInstance& instance, const RenderOptions& options) {
-  std::string error;
-  if (!options.loadState.empty()) {
-    std::vector<unsigned char> bytes;
-    if (!ReadBytes(options.loadState, bytes, error)) return Fail(error);
-    if (const AAX_Result result = instance.SetState(bytes); result != AAX_SUCCESS)
-      return Fail("the plug-in refused the state in " + options.loadState + " (result " +
-                  std::to_string(result) + ")");
-  }
-  if (!options.preset.empty()) {
-    PresetData preset;
-    if (!UserPresets::Read(options.preset, instance, preset, error)) return Fail(error);
-    UserPresets::Apply(instance, preset);
-  }
-  for (const std::string& setting : options.settings)
-    if (!ApplySetting(instance, setting)) return kFailed;
+  if (!ApplyStartingValues(instance, options.loadState, options.preset, options.settings))
+    return kFailed;
   if (options.masterBypass) {
     const PluginInstance::Parameter* bypass = instance.MasterBypass();
     if (!bypass) return Fail("the plug-in has no master bypass");

@@ -54,6 +54,18 @@ commands:
         --dismiss                 dismiss the next popup menu
         --save-name TEXT          answer the next file dialog
         --alt --ctrl --shift      held for the next action
+  response OUT.png|OUT.svg [--csv FILE] [--rate HZ] [--level DBFS] [--set NAME=VALUE]...
+                           [--preset NAME] [--load-state FILE] [--compare NAME=VALUE...]
+      Measures the frequency response of the settings through the module as a mono render at
+      HZ (default 48000) would run them: a logarithmic sine sweep from 5 Hz to the Nyquist
+      frequency at DBFS (default -30, where the saturation branch is nearly linear; louder
+      sweeps show what the drive adds), then a second of silence; the response is the ratio of
+      the output's and the sweep's spectra from 10 Hz to the Nyquist frequency, the phase with
+      the plug-in's described latency taken out. Draws the magnitude (dB) and the phase
+      (degrees, thinner, right-hand axis) on a log frequency axis, 1200x600, with the settings
+      in a corner. --compare draws a second curve with these values on top of the others (for
+      example --compare "Mid bypass=on"). --csv writes frequency, magnitude and phase of every
+      point (24 per octave), with the second curve's columns after them.
 
 exit status: 0 done, 1 failed (the reason on standard error), 2 usage error.
 )";
@@ -103,6 +115,7 @@ int main(int argc, char** argv) {
     if (command == "state") return State(modulePath, rest);
     if (command == "presets") return Presets(modulePath, rest);
     if (command == "editor") return Editor(modulePath, rest);
+    if (command == "response") return Response(modulePath, rest);
   } catch (const std::bad_alloc&) {
     return Fail("out of memory");
   } catch (const std::exception& error) {
