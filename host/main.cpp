@@ -63,9 +63,10 @@ commands:
       the output's and the sweep's spectra from 10 Hz to the Nyquist frequency, the phase with
       the plug-in's described latency taken out. Draws the magnitude (dB) and the phase
       (degrees, thinner, right-hand axis) on a log frequency axis, 1200x600, with the settings
-      in a corner. --compare draws a second curve with these values on top of the others (for
-      example --compare "Mid bypass=on"). --csv writes frequency, magnitude and phase of every
-      point (24 per octave), with the second curve's columns after them.
+      in a corner. --compare measures a second curve with these values applied after the
+      others (for example --compare "Mid bypass=on") and draws it over the first. --csv writes
+      frequency, magnitude and phase of every point (24 per octave), with the second curve's
+      columns after them.
 
 exit status: 0 done, 1 failed (the reason on standard error), 2 usage error.
 )";
