@@ -24,6 +24,7 @@ struct ResponseOptions {
   std::vector<std::string> compare; // empty: no second curve
 };
 
+// The sweep and the output are held in memory: three seconds at 768 kHz are 2.3 million samples.
 constexpr double kMaxRate = 768000.0;
 constexpr double kLowestLevelDb = -120.0;
 

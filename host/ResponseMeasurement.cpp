@@ -26,6 +26,24 @@ void Spectra(const std::vector<float>& x, const std::vector<float>& y, double w,
   }
 }
 
+// The sweep as the render function receives it, followed by the silence of the tail.
+std::vector<float> Sweep(const ResponseMeasurement::Settings& settings) {
+  const double rate = settings.sampleRate;
+  const auto sweepFrames = static_cast<std::size_t>(std::ceil(settings.sweepSeconds * rate));
+  const auto tailFrames = static_cast<std::size_t>(std::ceil(settings.tailSeconds * rate));
+  const double amplitude = std::pow(10.0, settings.levelDb / 20.0);
+  const double logRatio = std::log(rate / 2.0 / kSweepStart); // of the end and start frequencies
+  const double seconds = static_cast<double>(sweepFrames) / rate;
+  // Instantaneous frequency kSweepStart * e^(t * logRatio / seconds): the phase is its integral.
+  const double scale = 2.0 * kPi * kSweepStart * seconds / logRatio;
+  std::vector<float> sweep(sweepFrames + tailFrames, 0.0f);
+  for (std::size_t n = 0; n < sweepFrames; ++n) {
+    const double t = static_cast<double>(n) / rate;
+    sweep[n] = static_cast<float>(amplitude * std::sin(scale * std::expm1(t * logRatio / seconds)));
+  }
+  return sweep;
+}
+
 } // namespace
 
 std::vector<double> ResponseMeasurement::Frequencies(double sampleRate, int pointsPerOctave) {
@@ -39,23 +57,6 @@ std::vector<double> ResponseMeasurement::Frequencies(double sampleRate, int poin
   }
   frequencies.push_back(nyquist);
   return frequencies;
-}
-
-std::vector<float> ResponseMeasurement::Sweep(const Settings& settings) {
-  const double rate = settings.sampleRate;
-  const auto sweepFrames = static_cast<std::size_t>(std::ceil(settings.sweepSeconds * rate));
-  const auto tailFrames = static_cast<std::size_t>(std::ceil(settings.tailSeconds * rate));
-  const double amplitude = std::pow(10.0, settings.levelDb / 20.0);
-  const double octaves = std::log(rate / 2.0 / kSweepStart);
-  const double seconds = static_cast<double>(sweepFrames) / rate;
-  // Instantaneous frequency kSweepStart * e^(t * octaves / seconds): the phase is its integral.
-  const double scale = 2.0 * kPi * kSweepStart * seconds / octaves;
-  std::vector<float> sweep(sweepFrames + tailFrames, 0.0f);
-  for (std::size_t n = 0; n < sweepFrames; ++n) {
-    const double t = static_cast<double>(n) / rate;
-    sweep[n] = static_cast<float>(amplitude * std::sin(scale * std::expm1(t * octaves / seconds)));
-  }
-  return sweep;
 }
 
 bool ResponseMeasurement::Measure(const Settings& settings, const RenderFunction& render,

@@ -37,8 +37,6 @@ public:
   // The frequencies measured: kLowestFrequency times powers of 2^(1/pointsPerOctave) below the
   // Nyquist frequency, and the Nyquist frequency itself; empty when it is below 10 Hz.
   static std::vector<double> Frequencies(double sampleRate, int pointsPerOctave);
-  // The sweep as the render function receives it.
-  static std::vector<float> Sweep(const Settings& settings);
   // False with a one-line reason when the settings cannot be measured or the output holds a
   // value that is not finite.
   static bool Measure(const Settings& settings, const RenderFunction& render,
