@@ -19,8 +19,10 @@ all: build
 deps:
 	@scripts/install-deps
 
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEL_ASSERTIONS=ON $(CMAKE_FLAGS)
+
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEL_ASSERTIONS=ON $(CMAKE_FLAGS)
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j$(JOBS)
 
 test: deps
@@ -53,7 +55,12 @@ DEMO_RESPONSE := $(DEMO_DIR)/korvel-demo-response.png
 DEMO_SETTINGS = --set Drive=9 --set "Low Shelf Gain=6" --set "Mid Freq=2.5" --set "Mid Gain=-6" \
                 --set "High Shelf Gain=5" --set "Soft Tran=0.6" --set Output=-4
 
-demo: build
+# The demo builds only what it runs (korvel-host loads the module), not the tests and benchmarks.
+DEMO_TARGETS := Korvel.aaxplugin korvel-host korvel-demo-input
+
+demo: deps
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j$(JOBS) --target $(DEMO_TARGETS)
 	@mkdir -p $(DEMO_DIR)
 	@$(BUILD)/korvel-demo-input $(DEMO_INPUT)
 	@$(BUILD)/korvel-host render $(DEMO_INPUT) $(DEMO_OUTPUT) $(DEMO_SETTINGS)

@@ -1,5 +1,6 @@
 #include "IPlug/IPlugAAX.h"
 
+#include "IPlug/AAX_CIPlugDisplayDelegate.h"
 #include "IPlug/AAX_CIPlugTaperDelegate.h"
 #include "platform/aax/AAX_CDisplayDelegates.h"
 #include "platform/aax/AAX_CHostServices.h"
@@ -110,9 +111,7 @@ void IPlugAAX::AddHostParameter(int index) {
         id.c_str(), p.Name(), static_cast<std::int32_t>(p.DefaultValue()),
         AAX_CLinearTaperDelegate<std::int32_t>(static_cast<std::int32_t>(p.MinValue()),
                                                static_cast<std::int32_t>(p.MaxValue())),
-        AAX_CUnitDisplayDelegateDecorator<std::int32_t>(
-            AAX_CNumberDisplayDelegate<std::int32_t, 0>(), p.UnitLabel()),
-        p.CanAutomate());
+        AAX_CIPlugDisplayDelegate<std::int32_t>(p), p.CanAutomate());
     host->SetNumberOfSteps(kNumberSteps);
     host->SetType(AAX_eParameterType_Continuous);
     break;
@@ -120,9 +119,7 @@ void IPlugAAX::AddHostParameter(int index) {
     host =
         new AAX_CParameter<double>(id.c_str(), p.Name(), p.DefaultValue(),
                                    AAX_CIPlugTaperDelegate(p.MinValue(), p.MaxValue(), p.Shape()),
-                                   AAX_CUnitDisplayDelegateDecorator<double>(
-                                       AAX_CNumberDisplayDelegate<double, 2>(), p.UnitLabel()),
-                                   p.CanAutomate());
+                                   AAX_CIPlugDisplayDelegate<double>(p), p.CanAutomate());
     host->SetNumberOfSteps(kNumberSteps);
     host->SetType(AAX_eParameterType_Continuous);
     break;
@@ -272,7 +269,8 @@ AAX_Result IPlugAAX::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) {
     state.AppendBytes(chunk->fData,
                       static_cast<int>(std::min<std::uint32_t>(
                           chunk->fSize, static_cast<std::uint32_t>(StateChunk::kMaxSize))));
-    LoadState(state, 0);
+    // A state the plug-in cannot read has changed nothing; the host hears of the refusal.
+    if (LoadState(state, 0) <= 0) return AAX_ERROR_INVALID_ARGUMENT;
     for (int i = 0; i < ParameterCount(); ++i)
       SendParameterToHost(i, GetParameter(i)->Normalized());
     RefreshParameterControls();

@@ -35,6 +35,8 @@ public:
   AAX_Result GetChunkSize(AAX_CTypeID id, std::uint32_t* size) override;
   // Refuses (AAX_ERROR_INVALID_CHUNK_ID) a state larger than the record's capacity, fSize.
   AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) override;
+  // Refuses (AAX_ERROR_INVALID_ARGUMENT) a state LoadState cannot read whole; nothing changes and
+  // the host is sent nothing then.
   AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) override;
   // A chunk of another identifier compares equal; a chunk too short or malformed to hold the
   // whole parameter block compares different.

@@ -13,15 +13,16 @@ AAX_Result AAX_CIPlugParameters::QueryInterface(const AAX_UID& iid, void** out) 
 }
 
 AAX_Result AAX_CIPlugParameters::ResetFieldData(AAX_CFieldIndex index, void* data,
-                                                std::uint32_t size) {
+                                                std::uint32_t iDataSize) {
   if (!data) return AAX_ERROR_NULL_OBJECT;
   if (index == kPrivateDataField) {
-    AAX_ASSERT(size == sizeof(AAX_SIPlugPrivateData));
-    if (size == sizeof(AAX_SIPlugPrivateData)) {
+    // The host's assertion report shows the expression as written here.
+    AAX_ASSERT(iDataSize == sizeof(AAX_SIPlugPrivateData));
+    if (iDataSize == sizeof(AAX_SIPlugPrivateData)) {
       static_cast<AAX_SIPlugPrivateData*>(data)->effect = this;
       return AAX_SUCCESS;
     }
   }
-  std::memset(data, 0, size);
+  std::memset(data, 0, iDataSize);
   return AAX_SUCCESS;
 }

@@ -26,7 +26,6 @@ constexpr AAX_CTypeID kProductId = AAX_FourCC("Korv");
 constexpr const char* kChannelLayouts = "1-1 2-2";
 constexpr AAX_CTypeID kNativeIds[] = {AAX_FourCC("DOR1"), AAX_FourCC("ZER2")};
 constexpr AAX_CTypeID kAudioSuiteIds[] = {AAX_FourCC("DUZ1"), AAX_FourCC("ROR2")};
-constexpr std::int32_t kLatency = 2;
 
 // Render-record fields.
 constexpr AAX_CFieldIndex kInputsField = 0;
@@ -63,7 +62,7 @@ ComponentSetup SetupFor(int inputs, int outputs, int layout) {
   setup.productId = kProductId;
   setup.nativeId = kNativeIds[layout];
   setup.audioSuiteId = kAudioSuiteIds[layout];
-  setup.latency = kLatency;
+  setup.latency = PlugLatencySamples();
   return setup;
 }
 

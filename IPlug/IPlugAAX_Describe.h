@@ -49,3 +49,6 @@ void RenderProc(void* const first[], const void* last);
 
 // The plug-in class's factory: a new instance, or null. Defined by the plug-in.
 IPlugAAX* MakePlug();
+// The latency in samples the plug-in class's instances report, for the description. Defined by
+// the plug-in, from the constant its constructor uses.
+int PlugLatencySamples();

@@ -351,19 +351,26 @@ void IPlugBase::ProcessDouble(double** in, double** out, int frames) {
 void IPlugBase::PassThroughBuffers(int frames) {
   frames = std::min(frames, blockSize);
   if (frames <= 0) return;
+  const int fed = DelayInputs(inputBuffers.data(), outputBuffers.data(), frames);
+  // Outputs without an input of their own would otherwise keep stale audio.
+  for (int c = fed; c < OutputCount(); ++c)
+    std::fill(outputBuffers[static_cast<std::size_t>(c)],
+              outputBuffers[static_cast<std::size_t>(c)] + frames, 0.0);
+}
+
+int IPlugBase::DelayInputs(double* const* in, double* const* delayed, int frames) {
+  frames = std::min(frames, blockSize);
+  if (frames <= 0) return 0;
+  const int shared = std::min(InputCount(), OutputCount());
   if (latency != 0 && bypassDelay) {
-    const int shared = std::min(InputCount(), OutputCount());
-    bypassDelay->Process(inputBuffers.data(), outputBuffers.data(), shared, frames);
-    // Outputs the delay line does not feed would otherwise keep stale audio.
-    const int fed = static_cast<int>(
+    bypassDelay->Process(in, delayed, shared, frames);
+    return static_cast<int>(
         std::min<std::uint32_t>({bypassDelay->InputCount(), bypassDelay->OutputCount(),
                                  static_cast<std::uint32_t>(shared)}));
-    for (int c = fed; c < OutputCount(); ++c)
-      std::fill(outputBuffers[static_cast<std::size_t>(c)],
-                outputBuffers[static_cast<std::size_t>(c)] + frames, 0.0);
-    return;
   }
-  IPlugBase::ProcessDouble(inputBuffers.data(), outputBuffers.data(), frames);
+  for (int c = 0; c < shared; ++c)
+    if (in[c] != delayed[c]) std::copy(in[c], in[c] + frames, delayed[c]);
+  return shared;
 }
 
 void IPlugBase::SetMaxBlockSize(int frames) {

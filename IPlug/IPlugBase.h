@@ -263,6 +263,11 @@ public:
   void PassThroughBuffers(int frames);
   // PassThroughBuffers over `frames` frames in slices, narrowed into the host outputs.
   void PassThrough(int frames);
+  // Feeds the bypass delay line with `inputs` and writes the delayed inputs to `delayed`, for
+  // every channel below both channel counts (the inputs are copied when there is no delay line
+  // or no latency); at most BlockSize() frames. Returns how many channels were written. A plug-in
+  // that keeps the line fed while it processes can switch to the delayed input at any block.
+  int DelayInputs(double* const* inputs, double* const* delayed, int frames);
 
   // Loads slot `index` (or, if it was never used, stores the current state in it under the name
   // "User preset") and makes it current; false for an index out of range, for the current slot

@@ -161,9 +161,13 @@ std::string IPlugParameter::FormatValue(double v, bool isNormalized, bool useDis
 }
 
 const char* IPlugParameter::UnitLabel() const {
-  if (hertzDisplay) return Value() < 1.0 ? "Hz" : "kHz";
+  return UnitLabelFor(Value());
+}
+
+const char* IPlugParameter::UnitLabelFor(double v) const {
+  if (hertzDisplay) return v < 1.0 ? "Hz" : "kHz";
   if (displayTexts.empty()) return label;
-  const DisplayText* entry = FindDisplayText(Value());
+  const DisplayText* entry = FindDisplayText(v);
   if (entry != nullptr && entry->text[0] != '\0') return "";
   return label;
 }

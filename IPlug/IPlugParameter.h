@@ -85,6 +85,8 @@ public:
   // The unit beside the current value: "Hz"/"kHz" with hertzDisplay, "" when a non-empty
   // display text stands for the value, otherwise the label.
   const char* UnitLabel() const;
+  // The same for the plain value v, which FormatValue(v, false, true) shows.
+  const char* UnitLabelFor(double v) const;
 
   ParameterKind Kind() const { return kind; }
   const char* Name() const { return name; }

@@ -67,6 +67,32 @@ void BM_RenderBypassedBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderBypassedBlock);
 
+// "Bypass" switched on and off on alternate blocks: every block runs the engine and a crossfade
+// to or from the delayed input.
+void BM_RenderBypassSwitchingBlock(benchmark::State& state) {
+  auto plug = MakeKorvel();
+  constexpr int kFrames = 1024;
+  std::vector<float> inL(kFrames), inR(kFrames), outL(kFrames), outR(kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    inL[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0));
+    inR[i] = -inL[i];
+  }
+  const float* in[2] = {inL.data(), inR.data()};
+  float* out[2] = {outL.data(), outR.data()};
+  bool bypassed = false;
+  for (auto _ : state) {
+    bypassed = !bypassed;
+    SetPlain(*plug, Korvel::kBypass, bypassed ? 1.0 : 0.0);
+    plug->BindInputBuffers(0, 2, in, kFrames);
+    plug->BindOutputBuffers(0, 2, out);
+    plug->RunProcessing(kFrames);
+    benchmark::DoNotOptimize(outL.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_RenderBypassSwitchingBlock);
+
 void BM_SaveState(benchmark::State& state) {
   auto plug = MakeKorvel();
   for (auto _ : state) {

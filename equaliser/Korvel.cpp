@@ -6,7 +6,9 @@
 #include "equaliser/engine/EqEngine.h"
 #include "presets/PWPresetsManager.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <iterator>
 
 namespace {
@@ -55,6 +57,10 @@ int WholeHertz(double rate) {
   return static_cast<int>(rate);
 }
 
+int BypassFadeFrames(double rate) {
+  return static_cast<int>(std::lround(WholeHertz(rate) * Korvel::kBypassFadeSeconds));
+}
+
 } // namespace
 
 Korvel::Korvel()
@@ -65,6 +71,7 @@ Korvel::Korvel()
   const int rate = WholeHertz(SamplingRate());
   engineSampleRate.store(rate, std::memory_order_relaxed);
   engine = std::make_unique<EqEngine>(static_cast<double>(rate));
+  Korvel::SetMaxBlockSize(BlockSize());
   DefineParameters();
   // The engine starts from its own construction values (silent: drive gain 0); hand it the
   // parameter table once so that a fresh instance sounds as its parameters say.
@@ -111,11 +118,35 @@ void Korvel::ParameterChanged(int index) {
                        static_cast<double>(EngineSampleRate()));
 }
 
+void Korvel::SetMaxBlockSize(int frames) {
+  KorvelBase::SetMaxBlockSize(frames);
+  for (std::size_t c = 0; c < delayedInput.size(); ++c) {
+    delayedInput[c].assign(static_cast<std::size_t>(BlockSize()), 0.0);
+    delayedPointers[c] = delayedInput[c].data();
+  }
+}
+
 void Korvel::ProcessDouble(double** inputs, double** outputs, int frames) {
-  if (engine->IsBypassed()) {
+  frames = std::min(frames, BlockSize());
+  if (frames <= 0) return;
+  const bool bypassed = engine->IsBypassed();
+  bypassFade.SetLength(BypassFadeFrames(SamplingRate()));
+  if (!processingStarted) {
+    bypassFade.Jump(bypassed);
+    processingStarted = true;
+  }
+  if (bypassed && bypassFade.WhollyBypassed()) {
     PassThroughBuffers(frames);
     return;
   }
+  // Fed on every block, the line holds the latest input whenever "Bypass" switches on.
+  DelayInputs(inputs, delayedPointers.data(), frames);
+  RunEngine(inputs, outputs, frames);
+  if (!bypassed && bypassFade.WhollyProcessed()) return;
+  bypassFade.Process(outputs, delayedPointers.data(), InputConnected(1) ? 2 : 1, frames, bypassed);
+}
+
+void Korvel::RunEngine(double** inputs, double** outputs, int frames) {
   if (InputConnected(1))
     engine->ProcessStereo(inputs, outputs, frames);
   else
@@ -153,6 +184,11 @@ int Korvel::ReadStatePrefix(const StateChunk& chunk, int start, std::string& nam
 int Korvel::LoadState(const StateChunk& chunk, int start) {
   std::string name;
   const int next = ReadStatePrefix(chunk, start, name);
+  // The whole state is checked before anything changes: one whose prefix cannot be read or
+  // whose parameter block is cut short (a truncated file, a foreign chunk) is refused as a
+  // whole rather than applied in part.
+  const long long blockBytes = static_cast<long long>(ParameterCount()) * sizeof(double);
+  if (next < 0 || chunk.Size() - static_cast<long long>(next) < blockBytes) return -1;
   if (!name.empty()) {
     presetsManager->ApplyPreset(presetsManager->FindPreset(name), true);
     // The stored name is shown even when no preset of that name exists here.

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "IPlug/StateChunk.h"
+#include "equaliser/BypassCrossfade.h"
 #include "equaliser/KorvelBase.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class EqEngine;
 class PWPresetsManager;
@@ -40,7 +43,13 @@ public:
   };
 
   static constexpr std::uint32_t kVersion = 0x00030200;
-  static constexpr int kLatencySamples = 2;
+  // The processed path's group delay with every band flat, rounded to whole samples: 3.30
+  // samples from 100 Hz to 1 kHz at every host rate (the half-band filters' delay; the
+  // plug-in tests measure it). The bypass delay line delays by the same amount.
+  static constexpr int kLatencySamples = 3;
+  // Switching "Bypass" crossfades between the processed and the delayed input over this time,
+  // the same at every rate.
+  static constexpr double kBypassFadeSeconds = 0.005;
 
   Korvel();
   ~Korvel() override;
@@ -51,15 +60,20 @@ public:
   void Reset() override;
   // Any thread, also while a block is processed.
   void ParameterChanged(int index) override;
-  // Audio thread.
+  // Audio thread. The bypass delay line is fed on every block; switching "Bypass" crossfades
+  // between the engine's output and the delayed input over kBypassFadeSeconds. While wholly
+  // bypassed the output is the delayed input and the engine stands still; a "Bypass" already on
+  // at the first block plays the delayed input from its first sample.
   void ProcessDouble(double** inputs, double** outputs, int frames) override;
+  // Also sizes the delayed-input buffers. Before processing starts.
+  void SetMaxBlockSize(int frames) override;
   // Version (int32), current preset name (int32 length and bytes), editor scale (double), then
   // the parameter block.
   bool SaveState(StateChunk& chunk) override;
   // Applies the stored preset name, if any, then the stored parameter values, which win. The
-  // stored editor scale is not applied. Lengths come from outside: a name length that does not
-  // fit the chunk or is negative leaves the prefix unreadable, and the parameter block then
-  // loads from position -1 (no value changes). Returns the end of the state or -1.
+  // stored editor scale is not applied. The whole state is checked first: a prefix that cannot
+  // be read (a name length that does not fit the chunk or is negative) or a parameter block cut
+  // short changes nothing at all. Returns the end of the state or -1.
   int LoadState(const StateChunk& chunk, int start) override;
 
   PWPresetsManager& PresetsManager() { return *presetsManager; }
@@ -79,12 +93,18 @@ protected:
 private:
   void DefineParameters();
   double EditorScale() const;
+  void RunEngine(double** inputs, double** outputs, int frames);
 
   std::unique_ptr<EqEngine> engine;
   std::unique_ptr<PWPresetsManager> presetsManager;
   std::unique_ptr<PresetBar> presetBar;
   // Written by Reset on a host thread, read by ParameterChanged on any thread.
   std::atomic<int> engineSampleRate{0};
+  // Audio thread only: the delayed input of the current block and the bypass crossfade.
+  std::array<std::vector<double>, 2> delayedInput;
+  std::array<double*, 2> delayedPointers{};
+  BypassCrossfade bypassFade;
+  bool processingStarted = false;
 };
 
 // Builds one Korvel; null when that fails (nothing is thrown). The caller owns the object.

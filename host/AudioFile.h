@@ -10,6 +10,9 @@
 struct AudioData {
   int sampleRate = 0;
   std::vector<std::vector<float>> channels;
+  // What the file's header announced when it was read; more than Frames() when the file was cut
+  // short.
+  long long announcedFrames = 0;
 
   long long Frames() const {
     return channels.empty() ? 0 : static_cast<long long>(channels[0].size());
@@ -34,18 +37,24 @@ public:
 
   // False with a one-line reason when the file cannot be created.
   bool Open(int sampleRate, int channels, std::string& error);
-  // Appends `frames` frames from one buffer per channel; a refused write fails the Commit.
+  // Appends `frames` frames from one buffer per channel; a refused write fails the Commit. The
+  // frames are gathered and written in large pieces, so one-frame blocks cost no more system
+  // calls than long ones.
   void Write(const float* const* buffers, long long frames);
   // Finishes the file and moves it into place; false with a one-line reason.
   bool Commit(std::string& error);
 
 private:
+  static constexpr long long kBufferFrames = 16384;
+  void Flush();
+
   std::string path;
   PendingFile pending;
   SNDFILE* file = nullptr;
   int channels = 0;
   bool failed = false;
-  std::vector<float> interleaved;
+  std::vector<float> interleaved; // bufferedFrames frames not yet handed to libsndfile
+  long long bufferedFrames = 0;
 };
 
 // The whole of `audio` through a FloatWavWriter.

@@ -1,13 +1,15 @@
 #include "host/Commands.h"
+#include "host/KorvelState.h"
 #include "host/PendingFile.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 #include "host/UserPresets.h"
+#include "presets/RegularFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <unistd.h>
@@ -94,13 +96,20 @@ bool ApplyStartingValues(PluginInstance& instance, const std::string& stateFile,
   std::string error;
   if (!stateFile.empty()) {
     std::vector<unsigned char> bytes;
-    if (!ReadBytes(stateFile, bytes, error)) {
+    if (!ReadBytes(stateFile, KorvelState::kMaxBytes, bytes, error)) {
       Fail(error);
       return false;
     }
+    // The host's own reading names what is wrong; the plug-in, which checks the whole state
+    // before it changes anything, has the last word.
+    KorvelState decoded;
+    if (!KorvelState::Decode(bytes, decoded, error)) {
+      Fail(stateFile + " is not a Korvel state: " + error);
+      return false;
+    }
     if (const AAX_Result result = instance.SetState(bytes); result != AAX_SUCCESS) {
-      Fail("the plug-in refused the state in " + stateFile + " (result " + std::to_string(result) +
-           ")");
+      Fail(stateFile + " is not a Korvel state: the plug-in refused it (result " +
+           std::to_string(result) + ")");
       return false;
     }
   }
@@ -132,36 +141,27 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-std::string ValueWithUnit(const std::string& text, const std::string& unit) {
-  if (unit.empty() || text.size() <= unit.size() ||
-      text.compare(text.size() - unit.size(), unit.size(), unit) != 0)
-    return text;
-  return text.substr(0, text.size() - unit.size()) + " " + unit;
+std::string ValueWithUnit(const std::string& text) {
+  // The unit follows the number directly, and it may differ from value to value ("500Hz",
+  // "4.1kHz"), so the split is where the number ends, not where the parameter's label begins.
+  std::size_t end = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+  const std::size_t numberStart = end;
+  while (end < text.size() &&
+         (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'))
+    ++end;
+  if (end == numberStart || end == text.size() || text[end] == ' ') return text;
+  return text.substr(0, end) + " " + text.substr(end);
 }
 
-bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    error = "cannot read " + path + ": it is a folder";
+bool ReadBytes(const std::string& path, std::size_t limit, std::vector<unsigned char>& bytes,
+               std::string& error) {
+  std::string text;
+  std::string reason;
+  if (!RegularFile::Read(path, limit, text, reason)) {
+    error = "cannot read " + path + ": " + reason;
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  // istream::read turns a failing read into badbit; reading through the stream buffer directly
-  // would let the library's exception escape.
-  bytes.clear();
-  char buffer[1 << 14];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-    if (!in) break;
-  }
-  if (in.bad()) {
-    error = "cannot read " + path;
-    return false;
-  }
+  bytes.assign(text.begin(), text.end());
   return true;
 }
 

@@ -54,10 +54,14 @@ bool ApplyStartingValues(PluginInstance& instance, const std::string& stateFile,
 // Text from a file or the plug-in made safe for one line of a terminal: control bytes other than
 // tab (a line feed, an escape sequence's ESC, NUL) are shown as \xNN; other bytes pass unchanged.
 std::string Printable(std::string_view text);
-// The plug-in's value text split into number and unit ("0.00dB" -> "0.00 dB").
-std::string ValueWithUnit(const std::string& text, const std::string& unit);
-bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& error);
-// Through a temporary file beside `path`, renamed over it when complete.
+// The plug-in's value text with a space between number and unit ("500Hz" -> "500 Hz",
+// "-3.5dB" -> "-3.5 dB"); a text that does not start with a number ("on") stays as it is.
+std::string ValueWithUnit(const std::string& text);
+// A whole regular file of at most `limit` bytes (a link to one is fine); a folder, FIFO, device
+// or larger file is refused with the reason, without blocking.
+bool ReadBytes(const std::string& path, std::size_t limit, std::vector<unsigned char>& bytes,
+               std::string& error);
+// Through a PendingFile for `path`, put in place when complete.
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes,
                 std::string& error);
 bool WriteBytes(PendingFile& file, const std::vector<unsigned char>& bytes, std::string& error);

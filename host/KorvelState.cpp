@@ -60,9 +60,8 @@ std::size_t KorvelState::PrintValues(const PluginInstance& instance) const {
     }
     double normalized = 0.0;
     if (!instance.NormalizedFromReal(*p, values[i], normalized)) break;
-    std::fprintf(
-        HostCommands::Results(), "  %-20s %s\n", p->info.name,
-        HostCommands::ValueWithUnit(instance.ValueTextFor(*p, normalized), p->info.unit).c_str());
+    std::fprintf(HostCommands::Results(), "  %-20s %s\n", p->info.name,
+                 HostCommands::ValueWithUnit(instance.ValueTextFor(*p, normalized)).c_str());
     ++shown;
   }
   return shown;

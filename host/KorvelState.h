@@ -10,6 +10,10 @@ class PluginInstance;
 // preset name, double editor scale, then one little-endian double per parameter (its plain
 // value) in index order.
 struct KorvelState {
+  // A state is 144 bytes plus its preset name, and a name comes from a preset file of at most
+  // 1 MiB; a file larger than this is no state of any Korvel.
+  static constexpr std::size_t kMaxBytes = 16 << 20;
+
   std::int32_t version = 0;
   std::string presetName;
   double editorScale = 0.0;

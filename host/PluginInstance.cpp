@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace {
@@ -254,7 +255,10 @@ AAX_Result PluginInstance::GetState(std::vector<unsigned char>& bytes) {
   return AAX_SUCCESS;
 }
 
-AAX_Result PluginInstance::SetState(const std::vector<unsigned char>& bytes) {
+AAX_Result PluginInstance::SetState(std::span<const unsigned char> bytes) {
+  // A chunk's size is 32 bits: a larger state cannot be handed over, and cutting its size would
+  // hand over a different one.
+  if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) return AAX_ERROR_INVALID_ARGUMENT;
   const auto size = static_cast<std::uint32_t>(bytes.size());
   std::vector<std::uint64_t> storage(AAX_SPlugInChunkAllocationSize(size) / 8 + 1);
   auto* chunk = new (storage.data()) AAX_SPlugInChunk;

@@ -6,6 +6,7 @@
 #include "platform/aax/AAX_IEffectParameters.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,8 +69,9 @@ public:
 
   // The plug-in's chunk, as GetChunk returns it.
   AAX_Result GetState(std::vector<unsigned char>& bytes);
-  // Hands a chunk to SetChunk, then delivers the values the plug-in sent.
-  AAX_Result SetState(const std::vector<unsigned char>& bytes);
+  // Hands a chunk to SetChunk, then delivers the values the plug-in sent. A state too large for
+  // a chunk's 32-bit size is refused with AAX_ERROR_INVALID_ARGUMENT.
+  AAX_Result SetState(std::span<const unsigned char> bytes);
   AAX_CTypeID ChunkId() const { return chunkId; }
 
 private:

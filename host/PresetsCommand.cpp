@@ -15,7 +15,7 @@ void ShowPreset(const PluginInstance& instance, const PresetData& preset) {
     const PluginInstance::Parameter* p = instance.FindParameter(std::to_string(i + 1));
     if (!p) continue;
     std::fprintf(Results(), "  %-20s %s\n", p->info.name,
-                 ValueWithUnit(instance.ValueTextFor(*p, preset.values[i]), p->info.unit).c_str());
+                 ValueWithUnit(instance.ValueTextFor(*p, preset.values[i])).c_str());
   }
 }
 
@@ -63,7 +63,7 @@ int Presets(const std::string& modulePath, const Arguments& args) {
   for (const std::string& setting : settings)
     if (!ApplySetting(*instance, setting)) return kFailed;
   if (!UserPresets::Save(args[1], *instance, error)) return Fail(error);
-  std::fprintf(Results(), "saved preset %s in %s\n", args[1].c_str(),
+  std::fprintf(Results(), "saved preset %s in %s\n", Printable(args[1]).c_str(),
                UserPresets::Folder().c_str());
   return kOk;
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <unistd.h>
 
@@ -26,6 +27,14 @@ struct RenderOptions {
 };
 
 constexpr int kMaxBlock = 1 << 20;
+
+// Two names for one file: the same file once links, "." and ".." are resolved, or two names
+// of one existing file (a hard link).
+bool SameFile(const std::string& a, const std::string& b) {
+  if (PendingFile::Destination(a) == PendingFile::Destination(b)) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
 
 // 0 when parsed, otherwise the exit status of the usage error already printed.
 int ParseRenderOptions(const Arguments& args, RenderOptions& options) {
@@ -65,6 +74,9 @@ int ParseRenderOptions(const Arguments& args, RenderOptions& options) {
   if (positional.size() != 2) return UsageError("render takes an input file and an output file");
   options.input = positional[0];
   options.output = positional[1];
+  if (!options.saveState.empty() && SameFile(options.output, options.saveState))
+    return UsageError("--save-state names the output " + options.output +
+                      " (give the state a file of its own)");
   return kOk;
 }
 
@@ -126,6 +138,9 @@ int Render(const std::string& modulePath, const Arguments& args) {
   std::string error;
   AudioData input;
   if (!AudioFile::Read(options.input, input, error)) return Fail(error);
+  if (input.announcedFrames > input.Frames())
+    std::fprintf(stderr, "korvel-host: %s announces %lld frames but holds %lld: rendering those\n",
+                 options.input.c_str(), input.announcedFrames, input.Frames());
   const int channels = static_cast<int>(input.channels.size());
   if (channels != 1 && channels != 2)
     return Fail(options.input + " has " + std::to_string(channels) +

@@ -99,8 +99,7 @@ std::vector<std::string> ChangedValues(const PluginInstance& instance,
   for (std::size_t i = 0; i < parameters.size() && i < reference.size(); ++i) {
     const PluginInstance::Parameter& p = parameters[i];
     if (&p == bypass || std::fabs(instance.Normalized(p) - reference[i]) < 1e-9) continue;
-    lines.push_back(std::string(p.info.name) + "  " +
-                    ValueWithUnit(instance.ValueText(p), p.info.unit));
+    lines.push_back(std::string(p.info.name) + "  " + ValueWithUnit(instance.ValueText(p)));
   }
   return lines;
 }

@@ -11,7 +11,7 @@ int State(const std::string& modulePath, const Arguments& args) {
   if (args.size() != 2 || args[0] != "show") return UsageError("state takes show FILE");
   std::vector<unsigned char> bytes;
   std::string error;
-  if (!ReadBytes(args[1], bytes, error)) return Fail(error);
+  if (!ReadBytes(args[1], KorvelState::kMaxBytes, bytes, error)) return Fail(error);
   KorvelState state;
   if (!KorvelState::Decode(bytes, state, error))
     return Fail(args[1] + " is not a Korvel state: " + error);
@@ -28,7 +28,9 @@ int State(const std::string& modulePath, const Arguments& args) {
   const std::size_t shown = state.PrintValues(*instance);
   const std::size_t expected = instance->Parameters().size() - (instance->MasterBypass() ? 1 : 0);
   if (shown < expected)
-    std::fprintf(Results(), "(the state holds %zu of the %zu parameter values)\n", shown, expected);
+    std::fprintf(Results(), "(the state holds %zu of the %zu parameter values%s)\n", shown,
+                 expected,
+                 state.values.size() < expected ? "; the plug-in refuses a state cut short" : "");
   return kOk;
 }
 

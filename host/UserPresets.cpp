@@ -2,20 +2,19 @@
 
 #include "host/Commands.h"
 #include "host/PluginInstance.h"
+#include "presets/PWPresetsManager.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetsFolder.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace UserPresets {
 namespace {
 
-constexpr const char* kExtension = ".pwp";
-constexpr const char* kDefaultName = "Default";
+constexpr const char* kExtension = PWPresetsManager::kExtension;
+constexpr const char* kDefaultName = PWPresetsManager::kDefaultName;
 
 std::string PathOf(const std::string& name) {
   return Folder() + "/" + name + kExtension;
@@ -40,14 +39,7 @@ std::string Folder() {
 
 std::vector<std::string> List() {
   std::vector<std::string> names;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(Folder(), ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::filesystem::path& path = it->path();
-    if (path.extension() == kExtension && it->is_regular_file(ec))
-      names.push_back(path.stem().string());
-  }
-  std::sort(names.begin(), names.end());
+  PWPresetsManager::ListFolder(Folder(), names);
   return names;
 }
 
@@ -65,11 +57,15 @@ bool Read(const std::string& name, const PluginInstance& instance, PresetData& p
     }
     return false;
   }
-  std::vector<unsigned char> bytes;
-  if (!HostCommands::ReadBytes(PathOf(name), bytes, error)) return false;
-  preset =
-      PresetFile::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                        static_cast<int>(IndexedParameters(instance).size()));
+  std::string text;
+  std::string reason;
+  if (!PWPresetsManager::ReadPresetFile(PathOf(name), text, reason)) {
+    error = "cannot read the preset \"";
+    error += HostCommands::Printable(name);
+    error += "\": " + reason;
+    return false;
+  }
+  preset = PresetFile::Parse(text, static_cast<int>(IndexedParameters(instance).size()));
   return true;
 }
 
@@ -89,6 +85,16 @@ bool Save(const std::string& name, PluginInstance& instance, std::string& error)
   }
   if (name == kDefaultName) {
     error = "the preset \"Default\" cannot be overwritten";
+    return false;
+  }
+  // As the presets manager does, only a regular file is replaced; writing into a FIFO of that
+  // name would wait for a reader.
+  std::error_code ec;
+  const std::filesystem::file_status kind = std::filesystem::status(PathOf(name), ec);
+  if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind)) {
+    error = "cannot write the preset \"";
+    error += HostCommands::Printable(name);
+    error += "\": its file is not a regular file";
     return false;
   }
   PresetData preset;

@@ -13,7 +13,8 @@ class PluginInstance;
 namespace UserPresets {
 
 std::string Folder();
-// The preset names, sorted byte-wise as the presets manager sorts them.
+// The preset names as the presets manager lists them (its own ListFolder): "Default" and the
+// regular ".pwp" files, sorted byte-wise.
 std::vector<std::string> List();
 // False with a reason when there is no preset of that name or its file cannot be read. As the
 // presets manager reads it: values the file lacks are 0 up to the instance's parameter count.

@@ -5,6 +5,7 @@
 #include "presets/PresetFile.h"
 #include "presets/PresetMenu.h"
 #include "presets/PresetsFolder.h"
+#include "presets/RegularFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -157,14 +158,11 @@ bool PWPresetsManager::RefreshPresetList() {
     Report(kErrorCreatingFolder);
     return false;
   }
-  std::vector<std::string> names{kDefaultName};
-  if (!ListFolder(names)) {
+  std::vector<std::string> names;
+  if (!ListFolder(presetsFolder, names)) {
     Report(kErrorReadingFolder);
     return false;
   }
-  // std::string compares its bytes as unsigned char: capitals sort before lower case, and a
-  // prefix before the longer name.
-  std::sort(names.begin(), names.end());
   presetNames = std::move(names);
   presetCount = static_cast<int>(presetNames.size());
   return true;
@@ -187,37 +185,53 @@ bool PWPresetsManager::EnsureFolderAndDefault() {
   return true;
 }
 
-bool PWPresetsManager::ListFolder(std::vector<std::string>& names) {
+bool PWPresetsManager::ListFolder(const std::string& folder, std::vector<std::string>& names) {
+  names.assign(1, kDefaultName);
   std::error_code error;
-  for (fs::directory_iterator entry(presetsFolder, error), end; !error && entry != end;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
     const fs::path& path = entry->path();
     std::error_code typeError;
-    if (path.extension().native() != kExtension || entry->is_directory(typeError)) continue;
+    // is_regular_file follows a link, so a link to a preset file counts and one to a device not.
+    if (path.extension().native() != kExtension || !entry->is_regular_file(typeError)) continue;
     std::string stem = path.stem().native();
     if (stem != kDefaultName) names.push_back(std::move(stem));
   }
+  // std::string compares its bytes as unsigned char: capitals sort before lower case, and a
+  // prefix before the longer name.
+  std::sort(names.begin(), names.end());
   return !error;
+}
+
+bool PWPresetsManager::ReadPresetFile(const std::string& path, std::string& text,
+                                      std::string& reason) {
+  return RegularFile::Read(path, kMaxPresetFileBytes, text, reason);
 }
 
 PresetData PWPresetsManager::ReadPreset(const std::string& name) {
   std::lock_guard lock(guard);
-  std::ifstream file(PathOf(name), std::ios::binary);
-  std::string line;
-  if (file) std::getline(file, line);
-  // A file that opens but cannot be read (a folder of that name, a read error) is no preset
-  // either: its empty text would set every parameter to 0.
-  if (!file.is_open() || file.bad()) {
+  // A file that cannot be read (missing, a folder, a FIFO or device, too large, a read error) is
+  // no preset: its empty text would set every parameter to 0.
+  std::string text;
+  std::string reason;
+  if (!ReadPresetFile(PathOf(name), text, reason)) {
     Report(kErrorNotFound);
     return {};
   }
-  PresetData preset = PresetFile::Parse(line, parameterCount);
+  PresetData preset = PresetFile::Parse(text, parameterCount);
   currentName = preset.name;
   return preset;
 }
 
 bool PWPresetsManager::WritePreset(const PresetData& preset, const std::string& path) {
   std::lock_guard lock(guard);
+  // Only a regular file is replaced: opening a FIFO of that name would wait for a reader.
+  std::error_code kindError;
+  const fs::file_status kind = fs::status(path, kindError);
+  if (fs::exists(kind) && !fs::is_regular_file(kind)) {
+    Report(kErrorSaving);
+    return false;
+  }
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (file) {
     file << PresetFile::Format(preset);

@@ -34,6 +34,8 @@ public:
 
   static constexpr const char* kDefaultName = "Default";
   static constexpr const char* kExtension = ".pwp";
+  // A preset file is one short line; anything larger than this is not one.
+  static constexpr std::size_t kMaxPresetFileBytes = 1 << 20;
 
   // Presets live in the user's documents directory (PresetsFolder::Default). Lists the folder
   // once, which creates it and the "Default" preset when they are missing.
@@ -91,6 +93,14 @@ public:
   const std::string& PresetsFolder() const { return presetsFolder; } // fixed at construction
   std::string PathOf(const std::string& name) const;
 
+  // The names of the presets in `folder`, sorted byte-wise: "Default" and the stem of every
+  // regular file (or link to one) whose extension is exactly ".pwp". FIFOs, devices and folders
+  // are not presets. False when the folder cannot be listed. korvel-host lists with it too.
+  static bool ListFolder(const std::string& folder, std::vector<std::string>& names);
+  // A preset file's text: a regular file of at most kMaxPresetFileBytes, read without blocking;
+  // false with a short reason otherwise.
+  static bool ReadPresetFile(const std::string& path, std::string& text, std::string& reason);
+
   // The name a save dialog's answer stands for: the last extension cut off, then everything up
   // to the last "/" or "\".
   static std::string NameFromSavePath(const std::string& answer);
@@ -98,7 +108,6 @@ public:
 private:
   void Report(const char* message);
   bool EnsureFolderAndDefault();
-  bool ListFolder(std::vector<std::string>& names);
   void SetCurrentIndex(int index);
 
   mutable std::recursive_mutex guard;

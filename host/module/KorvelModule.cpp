@@ -6,3 +6,7 @@
 IPlugAAX* MakePlug() {
   return CreateKorvel();
 }
+
+int PlugLatencySamples() {
+  return Korvel::kLatencySamples;
+}

@@ -38,9 +38,11 @@ public:
 // output depends on the history and a block cut in the wrong place shows.
 class BindingPlug : public IPlugAAX {
 public:
+  static constexpr int kLatency = 2;
+
   BindingPlug()
       : IPlugAAX(3, "1-1 2-2", 1, "Binding Test", "", "Tester", 0x010203, FourCharCode("Bind"),
-                 FourCharCode("Tstr"), 2) {
+                 FourCharCode("Tstr"), kLatency) {
     GetParameter(0)->DefineDouble("Gain", 0.0, -12.0, 12.0, 0.1, "dB");
     GetParameter(1)->DefineBool("Switch", false);
     GetParameter(1)->AddDisplayText(0, "Off");
@@ -174,7 +176,8 @@ TEST_F(AAXBinding, ParameterKindsMapToTapersStepsAndTexts) {
   EXPECT_EQ(gain.type, AAX_eParameterType_Continuous);
   EXPECT_EQ(gain.steps, 128);
   EXPECT_STREQ(gain.unit, "dB");
-  EXPECT_EQ(Text("1", 0.75), "6.00dB");
+  // The host shows the record's own display of the value: one decimal for a step of 0.1.
+  EXPECT_EQ(Text("1", 0.75), "6.0dB");
 
   // DefineBool brings "off"/"on"; the two extra texts count as steps but the first text wins.
   AAX_SParameterInfo toggle;
@@ -189,7 +192,7 @@ TEST_F(AAXBinding, ParameterKindsMapToTapersStepsAndTexts) {
   AAX_SParameterInfo freq;
   ASSERT_EQ(plug->GetParameterInfo("3", &freq), AAX_SUCCESS);
   EXPECT_NEAR(freq.defaultNormalized, std::sqrt((1000.0 - 20.0) / 19980.0), 1e-12);
-  EXPECT_EQ(Text("3", 0.5), "5015.00Hz");
+  EXPECT_EQ(Text("3", 0.5), "5015Hz");
 }
 
 TEST_F(AAXBinding, HostValueSetsTheRecordPushesToTheEditorAndCountsEveryCall) {
@@ -485,4 +488,8 @@ TEST(AAXDescription, StemFormatsCarryTheChannelCount) {
 // The description's creation procedure builds the tests' plug-in.
 IPlugAAX* MakePlug() {
   return new BindingPlug;
+}
+
+int PlugLatencySamples() {
+  return BindingPlug::kLatency;
 }

@@ -225,41 +225,30 @@ TEST_F(KorvelStateTest, NameLengthsAndStartsFromOutsideNeverReadOutOfBounds) {
   }
 }
 
-// Before each length the instance is put back to its defaults. Once the name fits, the Default
-// preset it names is applied (its file holds the values to six digits); the chunk's values then
-// win for exactly the complete parameters that are present.
-TEST_F(KorvelStateTest, EveryTruncationOfAStateLoadsWhatIsThere) {
+// A state cut anywhere short of its end is refused as a whole: neither the preset it names
+// (whose values differ from the defaults) nor the values that are present are applied, and the
+// current preset stays. Only the complete state loads.
+TEST_F(KorvelStateTest, EveryTruncationOfAStateChangesNothing) {
+  PresetData warm;
+  warm.name = "Warm";
+  warm.note1 = "from the file";
+  warm.note2 = "unused";
+  warm.values.assign(16, 0.9);
+  WritePreset("Warm", warm);
   auto plug = Make();
   const std::vector<double> defaults = PlainValues(*plug);
-  StateChunk defaultState;
-  plug->SaveState(defaultState);
-  auto reference = Make();
-  reference->PresetsManager().ApplyPreset(reference->PresetsManager().FindPreset("Default"), true);
-  const std::vector<double> fromPresetFile = PlainValues(*reference);
-  const StateChunk full = HandMadeState(7, "Default", 1.0, kStoredValues);
-  const int nameEnd = 4 + 4 + 7;
-  const int blockStart = nameEnd + 8;
+  const StateChunk full = HandMadeState(4, "Warm", 1.0, kStoredValues);
 
-  for (int size = 0; size <= full.Size(); ++size) {
-    ASSERT_EQ(plug->LoadState(defaultState, 0), defaultState.Size());
-    ASSERT_EQ(PlainValues(*plug), defaults);
-    const int result = plug->LoadState(Truncated(full, size), 0);
+  for (int size = 0; size < full.Size(); ++size) {
     SCOPED_TRACE("size " + std::to_string(size));
-    EXPECT_EQ(result, size == full.Size() ? full.Size() : -1);
-
-    std::vector<double> expected = size >= nameEnd ? fromPresetFile : defaults;
-    if (size >= blockStart) {
-      const int complete = (size - blockStart) / 8;
-      for (int i = 0; i < complete; ++i)
-        expected[i] = kStoredValues[i];
-      // The first missing value is read as 0.0, clamped into that parameter's range.
-      if (complete < 16) {
-        const IPlugParameter& p = *plug->GetParameter(complete);
-        expected[complete] = std::clamp(0.0, p.MinValue(), p.MaxValue());
-      }
-    }
-    EXPECT_EQ(PlainValues(*plug), expected);
+    EXPECT_EQ(plug->LoadState(Truncated(full, size), 0), -1);
+    EXPECT_EQ(PlainValues(*plug), defaults);
+    EXPECT_EQ(plug->PresetsManager().GetCurrentPresetName(), "Default");
+    EXPECT_NE(plug->PresetNote1(), "from the file");
   }
+  EXPECT_EQ(plug->LoadState(full, 0), full.Size());
+  EXPECT_EQ(PlainValues(*plug), kStoredValues);
+  EXPECT_EQ(plug->PresetNote1(), "from the file");
 }
 
 } // namespace

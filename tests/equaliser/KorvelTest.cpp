@@ -49,9 +49,10 @@ TEST_F(KorvelTest, DescribesItselfToTheCore) {
   EXPECT_EQ(plug->ParameterCount(), 16);
   EXPECT_EQ(plug->InputCount(), 2);
   EXPECT_EQ(plug->OutputCount(), 2);
-  EXPECT_EQ(plug->LatencySamples(), 2);
+  // KorvelBypassTest measures the processed path's delay that this latency stands for.
+  EXPECT_EQ(plug->LatencySamples(), Korvel::kLatencySamples);
   ASSERT_NE(plug->GetBypassDelay(), nullptr);
-  EXPECT_EQ(plug->GetBypassDelay()->Delay(), 2u);
+  EXPECT_EQ(plug->GetBypassDelay()->Delay(), static_cast<std::uint32_t>(Korvel::kLatencySamples));
   EXPECT_EQ(plug->EngineSampleRate(), 44100);
   // The last step of construction stores the initial state in the one preset slot.
   ASSERT_EQ(plug->PresetCount(), 1);
@@ -186,6 +187,7 @@ TEST_F(KorvelTest, BypassPassesTheInputDelayedAndFreezesTheEngine) {
   Render(*plug, Sine(256, 300.0, 44100.0)); // the engine's states are now in motion
   SetPlain(*plug, Korvel::kBypass, 1.0);
   ASSERT_TRUE(plug->Engine().IsBypassed());
+  Render(*plug, Sine(1024, 300.0, 44100.0)); // longer than the crossfade
   const std::vector<double> frozen = StageStates(plug->Engine());
 
   StereoBlock ramp;
@@ -196,16 +198,16 @@ TEST_F(KorvelTest, BypassPassesTheInputDelayedAndFreezesTheEngine) {
   const StereoBlock first = Render(*plug, ramp);
   const StereoBlock second = Render(*plug, ramp);
   EXPECT_EQ(StageStates(plug->Engine()), frozen);
-  EXPECT_EQ(first.left[0], 0.0f);
-  EXPECT_EQ(first.left[1], 0.0f);
-  for (std::size_t i = 2; i < 64; ++i) {
-    EXPECT_EQ(first.left[i], ramp.left[i - 2]) << i;
-    EXPECT_EQ(first.right[i], ramp.right[i - 2]) << i;
+  constexpr std::size_t kLatency = Korvel::kLatencySamples;
+  for (std::size_t i = kLatency; i < 64; ++i) {
+    EXPECT_EQ(first.left[i], ramp.left[i - kLatency]) << i;
+    EXPECT_EQ(first.right[i], ramp.right[i - kLatency]) << i;
   }
   // The delay line carries over into the next block.
-  EXPECT_EQ(second.left[0], 63.0f);
-  EXPECT_EQ(second.left[1], 64.0f);
-  EXPECT_EQ(second.right[2], -1.0f);
+  for (std::size_t i = 0; i < kLatency; ++i) {
+    EXPECT_EQ(second.left[i], ramp.left[64 - kLatency + i]) << i;
+    EXPECT_EQ(second.right[i], ramp.right[64 - kLatency + i]) << i;
+  }
 
   SetPlain(*plug, Korvel::kBypass, 0.0);
   Render(*plug, ramp);

@@ -1,6 +1,8 @@
 // korvel-host end to end: the program run as a user runs it, its files read back.
 
+#include "DeviceNode.h"
 #include "TempDirectory.h"
+#include "equaliser/Korvel.h"
 #include "host/AudioFile.h"
 #include "host/ResponsePlot.h"
 
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -102,14 +105,15 @@ TEST_F(HostProgram, DescribeReportsWhatTheHostLearned) {
   for (const char* expected :
        {"\"name\": \"Korvel\"", "\"manufacturer\": \"Pellwick\"", "\"category\": 1",
         "\"manufacturerId\": \"Pwck\"", "\"productId\": \"Korv\"", "\"packageVersion\": 197120",
-        "\"latency\": 2", "\"inputStemFormat\": 65538", "\"nativeId\": \"DOR1\"",
-        "\"audioSuiteId\": \"ROR2\"",
+        "\"inputStemFormat\": 65538", "\"nativeId\": \"DOR1\"", "\"audioSuiteId\": \"ROR2\"",
         "{\"id\": \"\", \"name\": \"Master Bypass\", \"type\": \"discrete\"",
         "{\"id\": \"4\", \"name\": \"Mid Freq\", \"type\": \"continuous\", \"valueType\": "
         "\"double\", \"min\": 0.3, \"max\": 8, \"default\": 4.1, \"steps\": 128, \"label\": "
         "\"kHz\"}"}) {
     EXPECT_NE(json.out.find(expected), std::string::npos) << expected;
   }
+  const std::string latency = "\"latency\": " + std::to_string(Korvel::kLatencySamples) + ",";
+  EXPECT_NE(json.out.find(latency), std::string::npos) << json.out;
 }
 
 TEST_F(HostProgram, RenderWritesFloatAudioOfTheSameShapeChangedByTheSettings) {
@@ -132,7 +136,7 @@ TEST_F(HostProgram, RenderWritesFloatAudioOfTheSameShapeChangedByTheSettings) {
   }
 }
 
-TEST_F(HostProgram, MasterBypassRenderIsTheInputDelayedByTwoSamples) {
+TEST_F(HostProgram, MasterBypassRenderIsTheInputDelayedByTheLatency) {
   const std::string in = Tone("in.wav", 2);
   const std::string out = Path("out.wav");
   // The option and the host parameter by name do the same.
@@ -146,9 +150,10 @@ TEST_F(HostProgram, MasterBypassRenderIsTheInputDelayedByTwoSamples) {
     EXPECT_TRUE(run.out.empty()) << "--quiet drops the summary";
     const AudioData input = Read(in);
     const AudioData output = Read(out);
+    constexpr std::size_t kLatency = Korvel::kLatencySamples;
     for (std::size_t c = 0; c < 2; ++c)
-      for (std::size_t i = 2; i < 4410; ++i)
-        ASSERT_EQ(output.channels[c][i], input.channels[c][i - 2]) << c << " " << i;
+      for (std::size_t i = kLatency; i < 4410; ++i)
+        ASSERT_EQ(output.channels[c][i], input.channels[c][i - kLatency]) << c << " " << i;
   }
 }
 
@@ -162,8 +167,8 @@ TEST_F(HostProgram, StateSavedShownAndLoadedRoundTrips) {
   run = Host({"state", "show", state});
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* line :
-       {"version: 3.2.0", "preset: Default", "editor scale: 1.00", "Drive                3.50 dB",
-        "Phase                on", "Mid Freq             0.70 kHz", "Soft Tran            0.00"})
+       {"version: 3.2.0", "preset: Default", "editor scale: 1.00", "Drive                3.5 dB\n",
+        "Phase                on", "Mid Freq             700 Hz\n", "Soft Tran            0.0\n"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
 
   // Loading the state and saving it again gives the same bytes; the audio matches too.
@@ -193,42 +198,55 @@ TEST_F(HostProgram, StateShowKeepsForeignNamesOnOneLineAndShowsValuesAsStored) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("preset: Warm\\x0A\\x1B[2J\\x00x\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Drive                nan (not a value)"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Low Shelf Freq       300.00 Hz"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("holds 2 of the 16"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Low Shelf Freq       300 Hz\n"), std::string::npos) << run.out;
+  EXPECT_NE(
+      run.out.find("holds 2 of the 16 parameter values; the plug-in refuses a state cut short"),
+      std::string::npos)
+      << run.out;
 }
 
 TEST_F(HostProgram, PresetsAreSavedListedShownAndApplied) {
-  Outcome run =
-      Host({"presets", "save", "Bright", "--set", "High Shelf Gain=5", "--set", "Output=-3"});
+  Outcome run = Host({"presets", "save", "Bright", "--set", "High Shelf Gain=5", "--set",
+                      "Output=-3", "--set", "Mid Freq=0.5"});
   ASSERT_EQ(run.status, 0) << run.err;
   run = Host({"presets", "list"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "Bright\nDefault\n");
   run = Host({"presets", "show", "Bright"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("High Shelf Gain      5.00 dB"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Output               -3.00 dB"), std::string::npos) << run.out;
+  // Each value as the plug-in shows it: its own precision, and its unit for that value.
+  EXPECT_NE(run.out.find("High Shelf Gain      5.0 dB\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Output               -3.0 dB\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Mid Freq             500 Hz\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("High Shelf Freq      11.0 kHz\n"), std::string::npos) << run.out;
 
   const std::string state = Path("state.korv");
   run = Host({"render", Tone("in.wav", 1), Path("out.wav"), "--preset", "Bright", "--set",
               "Output=-1", "--save-state", state});
   ASSERT_EQ(run.status, 0) << run.err;
   run = Host({"state", "show", state});
-  EXPECT_NE(run.out.find("High Shelf Gain      5.00 dB"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Output               -1.00 dB"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("High Shelf Gain      5.0 dB\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Output               -1.0 dB\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Mid Freq             500 Hz\n"), std::string::npos) << run.out;
 
   // A hand-edited file that holds only a name reads as the presets manager reads it: every value
   // it lacks is 0, the bottom of each parameter's range.
   std::ofstream(home.Path() / "Documents/Pellwick/Korvel/presets/Thin.pwp") << "Thin,";
   run = Host({"presets", "show", "Thin"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Drive                -12.00 dB"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Drive                -12.0 dB\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Mid Freq             300 Hz\n"), std::string::npos) << run.out;
   run = Host(
       {"render", Tone("in.wav", 1), Path("thin.wav"), "--preset", "Thin", "--save-state", state});
   ASSERT_EQ(run.status, 0) << run.err;
   run = Host({"state", "show", state});
-  EXPECT_NE(run.out.find("High Pass Freq       5.00 Hz"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Output               -12.00 dB"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("High Pass Freq       5 Hz\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Output               -12.0 dB\n"), std::string::npos) << run.out;
+
+  // The name is printed as list and show print names.
+  run = Host({"presets", "save", "Warm\x1b[1m"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("saved preset Warm\\x1B[1m in ", 0), 0u) << run.out;
 
   for (const char* bad : {"Default", "../escape", "a,b"}) {
     run = Host({"presets", "save", bad});
@@ -242,6 +260,18 @@ TEST_F(HostProgram, PresetsAreSavedListedShownAndApplied) {
 TEST_F(HostProgram, FailuresAreOneLineMessagesAndLeaveNoOutput) {
   const std::string in = Tone("in.wav", 2);
   const std::string out = Path("out.wav");
+  // States that cannot be read whole: empty, cut at 33 bytes (inside the parameter block), a WAV
+  // file; files that are no state at all: a FIFO nobody writes, a device, a sparse file larger
+  // than any state.
+  std::ofstream(Path("empty.korv")).flush();
+  ASSERT_EQ(Host({"render", in, Path("x.wav"), "--save-state", Path("whole.korv")}).status, 0);
+  std::ofstream(Path("cut.korv"), std::ios::binary) << Slurp(Path("whole.korv")).substr(0, 33);
+  fs::remove(Path("x.wav"));
+  ASSERT_EQ(mkfifo(Path("fifo.korv").c_str(), 0666), 0);
+  std::ofstream(Path("huge.korv")).flush();
+  fs::resize_file(Path("huge.korv"), 17 << 20);
+  fs::create_directory(Path("sub"));
+  fs::create_symlink("out.wav", Path("alias.wav"));
   const struct {
     std::vector<std::string> args;
     int status;
@@ -257,6 +287,15 @@ TEST_F(HostProgram, FailuresAreOneLineMessagesAndLeaveNoOutput) {
       {{"render", in, out, "--set", "17=1"}, 1, "unknown parameter"},
       {{"render", in, out, "--preset", "Nope"}, 1, "no user preset named"},
       {{"render", in, out, "--load-state", Path("none.korv")}, 1, "cannot read"},
+      {{"render", in, out, "--load-state", Path("empty.korv")}, 1, "is not a Korvel state"},
+      {{"render", in, out, "--load-state", Path("cut.korv")}, 1, "is not a Korvel state"},
+      {{"render", in, out, "--load-state", in}, 1, "is not a Korvel state"},
+      {{"render", in, out, "--load-state", Path("fifo.korv")}, 1, "not a regular file"},
+      {{"render", in, out, "--load-state", "/dev/zero"}, 1, "not a regular file"},
+      {{"render", work.Path().string(), out}, 1, "is a folder"},
+      {{"render", in, out, "--save-state", out}, 2, "--save-state names the output"},
+      {{"render", in, out, "--save-state", Path("sub/../out.wav")}, 2, "names the output"},
+      {{"render", in, out, "--save-state", Path("alias.wav")}, 2, "names the output"},
       {{"render", in}, 2, "input file and an output file"},
       {{"render", in, out, "--block", "0"}, 2, "--block takes"},
       {{"render", in, out, "--set", "Drive"}, 2, "--set takes NAME=VALUE"},
@@ -265,6 +304,9 @@ TEST_F(HostProgram, FailuresAreOneLineMessagesAndLeaveNoOutput) {
       {{"render", in, out, "--save-state", Path("no-such-folder/state.korv")}, 1, "cannot write"},
       {{"state", "show", in}, 1, "not a Korvel state"},
       {{"state", "show", work.Path().string()}, 1, "is a folder"},
+      {{"state", "show", "/dev/zero"}, 1, "not a regular file"},
+      {{"state", "show", Path("fifo.korv")}, 1, "not a regular file"},
+      {{"state", "show", Path("huge.korv")}, 1, "larger than"},
       {{"explode"}, 2, "unknown command"},
       {{}, 2, "no command"},
   };
@@ -279,10 +321,80 @@ TEST_F(HostProgram, FailuresAreOneLineMessagesAndLeaveNoOutput) {
   for (const auto& entry : fs::directory_iterator(work.Path()))
     EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos);
 
-  // A failed render keeps an existing output file as it was.
+  // A failed render keeps an existing output file as it was, also when the state is to go into
+  // the same file.
   std::ofstream(out) << "keep me";
   EXPECT_EQ(Host({"render", in, out, "--set", "Drive=99"}).status, 1);
+  EXPECT_EQ(Host({"render", in, out, "--save-state", Path("sub/../out.wav")}).status, 2);
   EXPECT_EQ(Slurp(out), "keep me");
+}
+
+TEST_F(HostProgram, RenderWritesIntoDevicesAndSaysWhenTheInputIsCutShort) {
+  const std::string in = Tone("in.wav", 2);
+  const fs::path null = korvel::test::MemoryDevice(work.Path(), "null", 3);
+  Outcome run = Host({"render", in, null.string(), "--quiet"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::is_character_file(null));
+
+  const fs::path full = korvel::test::MemoryDevice(work.Path(), "full", 7);
+  run = Host({"render", in, full.string(), "--quiet"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_character_file(full));
+
+  // Names up to the longest a folder takes, for the audio and the state alike.
+  for (const std::size_t length : {237u, 250u, 255u}) {
+    const std::string audio = Path(std::string(length - 4, 'a') + ".wav");
+    const std::string state = Path(std::string(length - 5, 's') + ".korv");
+    run = Host({"render", in, audio, "--save-state", state, "--quiet"});
+    EXPECT_EQ(run.status, 0) << length << ": " << run.err;
+    EXPECT_EQ(Read(audio).Frames(), 4410) << length;
+    EXPECT_TRUE(fs::is_regular_file(state)) << length;
+  }
+
+  // A WAV whose header announces more frames than the file holds: 1000 frames of 8 bytes cut.
+  const std::string whole = Slurp(in);
+  std::ofstream(Path("cut.wav"), std::ios::binary) << whole.substr(0, whole.size() - 8000);
+  run = Host({"render", Path("cut.wav"), Path("out.wav"), "--quiet"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("cut.wav announces 4410 frames but holds 3410"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(Read(Path("out.wav")).Frames(), 3410);
+  run = Host({"render", in, Path("out.wav"), "--quiet"});
+  EXPECT_EQ(run.err.find("announces"), std::string::npos) << run.err;
+}
+
+// korvel-host lists presets as the plug-in does: regular files and links to them, never a FIFO
+// or a device. A state that names a FIFO renders without waiting on it.
+TEST_F(HostProgram, PresetsListAgreesWithThePlugInOnOddEntries) {
+  ASSERT_EQ(Host({"presets", "save", "Bright", "--set", "Drive=6"}).status, 0);
+  const fs::path folder = home.Path() / "Documents/Pellwick/Korvel/presets";
+  fs::create_symlink("Bright.pwp", folder / "Link.pwp");
+  fs::create_symlink("/dev/zero", folder / "Zero.pwp");
+  fs::create_directory(folder / "Dir.pwp");
+  ASSERT_EQ(mkfifo((folder / "AAA.pwp").c_str(), 0666), 0);
+
+  Outcome run = Host({"presets", "list"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Bright\nDefault\nLink\n");
+  // The link reads as the file it leads to.
+  run = Host({"presets", "show", "Link"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Host({"presets", "show", "Bright"}).out);
+  EXPECT_EQ(Host({"presets", "show", "AAA"}).status, 1);
+  EXPECT_EQ(Host({"presets", "save", "AAA"}).status, 1);
+  EXPECT_TRUE(fs::is_fifo(folder / "AAA.pwp"));
+
+  // A state naming "AAA": version, name length 3, the name, the scale and 16 values.
+  const std::string in = Tone("in.wav", 1);
+  ASSERT_EQ(Host({"render", in, Path("a.wav"), "--save-state", Path("s.korv")}).status, 0);
+  std::string state = Slurp(Path("s.korv"));
+  state.replace(4, 11, std::string("\x03\0\0\0AAA", 7));
+  std::ofstream(Path("aaa.korv"), std::ios::binary) << state;
+  run = Host({"render", in, Path("b.wav"), "--load-state", Path("aaa.korv"), "--save-state",
+              Path("again.korv")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Slurp(Path("again.korv")).substr(8, 7), "Default");
 }
 
 TEST_F(HostProgram, ARenderEndedBySignalLeavesNoFiles) {
@@ -372,14 +484,15 @@ TEST_F(HostProgram, EditorActionsMoveParametersAndTheFinalValuesArePrinted) {
   const Outcome run = Host(
       {"editor", "--screenshot", Path("e.png"), "--set", "Output=-2", "--drag", "696,68,0,-40"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Output               -2.00 dB"), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("Soft Tran            0.00"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Output               -2.0 dB\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Soft Tran            0.0\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Soft Tran"), std::string::npos) << run.out;
-  // Five notches of the wheel are five steps of a hundredth; two back leave three.
+  // Thirty notches of the wheel are thirty steps of a hundredth; ten back leave twenty (the
+  // plug-in shows Soft Tran with one decimal).
   const Outcome wheel = Host(
-      {"editor", "--screenshot", Path("w.png"), "--wheel", "696,68,5", "--wheel", "696,68,-2"});
+      {"editor", "--screenshot", Path("w.png"), "--wheel", "696,68,30", "--wheel", "696,68,-10"});
   ASSERT_EQ(wheel.status, 0) << wheel.err;
-  EXPECT_NE(wheel.out.find("Soft Tran            0.03"), std::string::npos) << wheel.out;
+  EXPECT_NE(wheel.out.find("Soft Tran            0.2\n"), std::string::npos) << wheel.out;
 
   // Save the values from the preset bar (its save button asks for a name), then pick the new
   // preset from the bar's menu in a fresh editor: the plug-in's values come back from it.
@@ -391,7 +504,7 @@ TEST_F(HostProgram, EditorActionsMoveParametersAndTheFinalValuesArePrinted) {
       Host({"editor", "--screenshot", Path("c.png"), "--choose", "2", "--click", "380,171"});
   ASSERT_EQ(chosen.status, 0) << chosen.err;
   EXPECT_NE(chosen.out.find("preset: Warm"), std::string::npos) << chosen.out;
-  EXPECT_NE(chosen.out.find("Drive                4.00 dB"), std::string::npos) << chosen.out;
+  EXPECT_NE(chosen.out.find("Drive                4.0 dB\n"), std::string::npos) << chosen.out;
 
   const struct {
     std::vector<std::string> args;

@@ -4,6 +4,7 @@
 #include "AllocationCounter.h"
 #include "IPlug/IPlugAAX_CIPlugParameters.h"
 #include "TemporaryHome.h"
+#include "equaliser/Korvel.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 #include "platform/aax/AAX_CString.h"
@@ -14,6 +15,8 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <span>
+#include <sys/mman.h>
 #include <thread>
 #include <vector>
 
@@ -120,7 +123,7 @@ TEST_F(KorvelModule, DescribesTwoComponentsWithTheirStemFormatsAndIds) {
               expected[i].audioSuite);
     EXPECT_EQ(p.Get(AAX_eProperty_ManufacturerID), static_cast<std::int32_t>(AAX_FourCC("Pwck")));
     EXPECT_EQ(p.Get(AAX_eProperty_ProductID), static_cast<std::int32_t>(kKorv));
-    EXPECT_EQ(p.Get(AAX_eProperty_LatencyContribution), 2);
+    EXPECT_EQ(p.Get(AAX_eProperty_LatencyContribution), Korvel::kLatencySamples);
     EXPECT_EQ(p.Get(AAX_eProperty_Flag60), 1);
     // The render record: buffers, length, two placeholders, the transport node, private data and
     // the meter placeholder.
@@ -204,9 +207,11 @@ TEST_F(KorvelModule, EffectInitRegistersTheBypassThenSixteenParametersWithTheirT
     double normalized;
     const char* text;
     int steps;
-  } cases[] = {{"", 1.0, "on", 2},         {"", 0.0, "bypass", 2},     {"1", 0.5, "0.00dB", 128},
-               {"1", 1.0, "12.00dB", 128}, {"4", 0.5, "4.15kHz", 128}, {"2", 0.0, "10.00Hz", 128},
-               {"9", 0.0, "off", 4},       {"9", 1.0, "on", 4},        {"16", 0.3, "0.30", 128}};
+  } cases[] = {// The plug-in's own display: its precision, and "Mid Freq" in Hz below 1 kHz.
+               {"", 1.0, "on", 2},        {"", 0.0, "bypass", 2},    {"1", 0.5, "0.0dB", 128},
+               {"1", 1.0, "12.0dB", 128}, {"4", 0.5, "4.2kHz", 128}, {"4", 0.0, "300Hz", 128},
+               {"2", 0.0, "10Hz", 128},   {"9", 0.0, "off", 4},      {"9", 1.0, "on", 4},
+               {"16", 0.3, "0.3", 128}};
   for (const auto& c : cases) {
     const PluginInstance::Parameter* p = instance->FindParameter(c.id);
     ASSERT_NE(p, nullptr) << c.id;
@@ -217,6 +222,7 @@ TEST_F(KorvelModule, EffectInitRegistersTheBypassThenSixteenParametersWithTheirT
   EXPECT_DOUBLE_EQ(midFreq.minimum, 0.3);
   EXPECT_DOUBLE_EQ(midFreq.maximum, 8.0);
   EXPECT_DOUBLE_EQ(midFreq.defaultValue, 4.1);
+  EXPECT_STREQ(midFreq.unit, "kHz") << "the label is the unit of the value at registration";
   std::int32_t latency = 0;
   instance->Controller().GetSignalLatency(&latency);
   EXPECT_EQ(latency, 0) << "the construction latency does not involve the host";
@@ -231,7 +237,7 @@ TEST_F(KorvelModule, HostValuesCountEveryCallAndUnknownIdsNone) {
   EXPECT_EQ(effect.UpdateParameterNormalizedValue("7", 0.5, AAX_eUpdateSource_Automation),
             AAX_SUCCESS);
   EXPECT_EQ(Changes(*instance), before + 2);
-  EXPECT_EQ(instance->ValueText(*instance->FindParameter("7")), "0.00dB");
+  EXPECT_EQ(instance->ValueText(*instance->FindParameter("7")), "0.0dB");
   EXPECT_EQ(effect.UpdateParameterNormalizedValue("17", 0.5, AAX_eUpdateSource_Automation),
             AAX_ERROR_INVALID_PARAMETER_ID);
   EXPECT_EQ(effect.UpdateParameterNormalizedValue("Drive", 0.5, AAX_eUpdateSource_Automation),
@@ -239,18 +245,19 @@ TEST_F(KorvelModule, HostValuesCountEveryCallAndUnknownIdsNone) {
   EXPECT_EQ(Changes(*instance), before + 2);
 }
 
-TEST_F(KorvelModule, MasterBypassGivesTheInputDelayedByTwoSamples) {
+TEST_F(KorvelModule, MasterBypassGivesTheInputDelayedByTheLatency) {
   auto instance = Instance(2);
   Set(*instance, "Drive", "9");
   Set(*instance, "Mid Gain", "-8");
   instance->SetNormalized(*instance->MasterBypass(), 1.0);
   const auto input = Noise(2, 700);
   const auto output = RenderInBlocks(*instance, input, 256);
+  constexpr std::size_t kLatency = Korvel::kLatencySamples;
   for (std::size_t c = 0; c < 2; ++c) {
-    EXPECT_EQ(output[c][0], 0.0f);
-    EXPECT_EQ(output[c][1], 0.0f);
-    for (std::size_t s = 2; s < 700; ++s)
-      ASSERT_EQ(output[c][s], input[c][s - 2]) << c << " " << s;
+    for (std::size_t s = 0; s < kLatency; ++s)
+      EXPECT_EQ(output[c][s], 0.0f) << s;
+    for (std::size_t s = kLatency; s < 700; ++s)
+      ASSERT_EQ(output[c][s], input[c][s - kLatency]) << c << " " << s;
   }
 }
 
@@ -392,9 +399,9 @@ TEST_F(KorvelModule, ChunkRoundTripRestoresEveryParameterAndCountsOneChange) {
   EXPECT_EQ(Changes(*instance), before + 1);
   EXPECT_EQ(instance->Automation().PendingCount(), 16u) << "every restored value goes to the host";
   instance->DeliverPending();
-  EXPECT_EQ(instance->ValueText(*instance->FindParameter("Drive")), "3.50dB");
+  EXPECT_EQ(instance->ValueText(*instance->FindParameter("Drive")), "3.5dB");
   EXPECT_EQ(instance->ValueText(*instance->FindParameter("Phase")), "on");
-  EXPECT_EQ(instance->ValueText(*instance->FindParameter("Mid Freq")), "0.50kHz");
+  EXPECT_EQ(instance->ValueText(*instance->FindParameter("Mid Freq")), "500Hz");
   effect.CompareActiveChunk(chunk, &equal);
   EXPECT_TRUE(equal);
 }
@@ -439,6 +446,81 @@ TEST_F(KorvelModule, ForeignShortAndOversizedChunksAreHandledWithoutOverrun) {
   }
 }
 
+// Every host parameter's normalized value, in the instance's order.
+std::vector<double> NormalizedValues(const PluginInstance& instance) {
+  std::vector<double> values;
+  for (const PluginInstance::Parameter& parameter : instance.Parameters())
+    values.push_back(instance.Normalized(parameter));
+  return values;
+}
+
+// A state that cannot be read whole changes nothing: SetChunk refuses it, no value moves and the
+// host is sent nothing.
+TEST_F(KorvelModule, UnreadableChunksAreRefusedAndChangeNothing) {
+  auto instance = Instance(2);
+  Set(*instance, "Drive", "3.5");
+  std::vector<unsigned char> state;
+  ASSERT_EQ(instance->GetState(state), AAX_SUCCESS);
+  Set(*instance, "Drive", "-4");
+  Set(*instance, "Low Shelf Freq", "250");
+  const std::vector<double> before = NormalizedValues(*instance);
+
+  std::vector<unsigned char> negativeName = state;
+  const std::int32_t length = -20;
+  std::memcpy(negativeName.data() + 4, &length, 4);
+  const std::string wav = "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x03\0\x02\0";
+  const struct {
+    const char* label;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"cut at 33 bytes", {state.begin(), state.begin() + 33}},
+      {"cut in the last value", {state.begin(), state.end() - 1}},
+      {"negative name length", negativeName},
+      {"a WAV file", {wav.begin(), wav.end()}},
+  };
+  AAX_IEffectParameters& effect = instance->Effect();
+  for (const auto& c : cases) {
+    const std::int32_t changes = Changes(*instance);
+    EXPECT_EQ(instance->SetState(c.bytes), AAX_ERROR_INVALID_ARGUMENT) << c.label;
+    EXPECT_EQ(Changes(*instance), changes) << c.label;
+    EXPECT_EQ(NormalizedValues(*instance), before) << c.label;
+  }
+  auto storage = RecordStorage(8);
+  auto* chunk = new (storage.data()) AAX_SPlugInChunk;
+  chunk->fSize = 0;
+  EXPECT_EQ(effect.SetChunk(kKorv, chunk), AAX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(instance->Automation().PendingCount(), 0u);
+
+  // The whole state still loads.
+  EXPECT_EQ(instance->SetState(state), AAX_SUCCESS);
+  EXPECT_NE(NormalizedValues(*instance), before);
+}
+
+// A chunk's size is 32 bits. A state 4 GiB longer than a valid one must be refused, not cut down
+// to the valid state at its start. The pages behind the first are mapped but never touched.
+TEST_F(KorvelModule, AStateTooLargeForAChunkIsRefusedNotCut) {
+  auto instance = Instance(2);
+  Set(*instance, "Drive", "3.5");
+  std::vector<unsigned char> state;
+  ASSERT_EQ(instance->GetState(state), AAX_SUCCESS);
+  Set(*instance, "Drive", "-4");
+  const std::vector<double> before = NormalizedValues(*instance);
+
+  const std::size_t size = (std::size_t{1} << 32) + state.size();
+  void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  auto* bytes = static_cast<unsigned char*>(mapped);
+  std::memcpy(bytes, state.data(), state.size());
+  EXPECT_EQ(instance->SetState(std::span<const unsigned char>(bytes, size)),
+            AAX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(NormalizedValues(*instance), before);
+  EXPECT_EQ(instance->SetState(std::span<const unsigned char>(bytes, state.size())), AAX_SUCCESS);
+  EXPECT_NE(NormalizedValues(*instance), before);
+  munmap(mapped, size);
+}
+
 TEST_F(KorvelModule, ResetFieldDataStoresTheInstanceOrZeroes) {
   auto instance = Instance(2);
   AAX_IEffectParameters& effect = instance->Effect();
@@ -456,8 +538,8 @@ TEST_F(KorvelModule, ResetFieldDataStoresTheInstanceOrZeroes) {
   EXPECT_TRUE(module->Services().Assertions().empty());
   effect.ResetFieldData(6, bytes, 4);
   ASSERT_EQ(module->Services().Assertions().size(), 1u);
-  EXPECT_NE(module->Services().Assertions()[0].expression.find("sizeof(AAX_SIPlugPrivateData)"),
-            std::string::npos);
+  EXPECT_EQ(module->Services().Assertions()[0].expression,
+            "iDataSize == sizeof(AAX_SIPlugPrivateData)");
 }
 
 } // namespace

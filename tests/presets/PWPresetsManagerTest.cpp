@@ -4,6 +4,7 @@
 #include "TemporaryHome.h"
 #include "presets/PresetFile.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -90,6 +91,43 @@ TEST_F(PresetsManagerTest, ListsOnlyPwpFilesSortedByteWise) {
   EXPECT_EQ(Manager().PresetCount(), 5);
   EXPECT_EQ(menu.entries, expected);
   EXPECT_EQ(menu.entryCount, 5);
+}
+
+// Only regular files, and links to them, are presets: a FIFO, a device or an oversized file is
+// neither listed nor read, and nothing waits on them. The FIFO is held open for writing with a
+// preset line in it, so a reader that opened it would get a preset rather than hang.
+TEST_F(PresetsManagerTest, OnlyRegularFilesOfSensibleSizeAreListedAndRead) {
+  Prepare({{"Good", {1, 1, 1, 1}}});
+  fs::create_symlink("Good.pwp", folder / "Link.pwp");
+  fs::create_symlink("/dev/null", folder / "Null.pwp");
+  fs::create_symlink("/dev/zero", folder / "Zero.pwp");
+  ASSERT_EQ(mkfifo((folder / "Fifo.pwp").c_str(), 0666), 0);
+  const int writer = open((folder / "Fifo.pwp").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  const std::string line = "Fifo,a,b,1,1,1,1,\n";
+  ASSERT_EQ(write(writer, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  // Sparse, so it takes no room on the disk.
+  WriteFile(folder / "Big.pwp", "Big,");
+  fs::resize_file(folder / "Big.pwp", PWPresetsManager::kMaxPresetFileBytes + 1);
+
+  const std::vector<std::string> expected{"Big", "Default", "Good", "Link"};
+  EXPECT_EQ(Manager().PresetNames(), expected);
+  std::vector<std::string> listed;
+  EXPECT_TRUE(PWPresetsManager::ListFolder(folder.string(), listed));
+  EXPECT_EQ(listed, expected);
+
+  EXPECT_EQ(Manager().ReadPreset("Link").values, (std::vector<double>{1, 1, 1, 1}));
+  for (const char* name : {"Big", "Null"}) {
+    EXPECT_TRUE(Manager().ReadPreset(name).values.empty()) << name;
+    EXPECT_EQ(Manager().GetLastMessage(), "Error: preset not found") << name;
+  }
+  // A state naming the FIFO finds no preset (the FIFO is read at most once here: a second read
+  // of it would wait), and saving over it is refused rather than waiting for a reader.
+  EXPECT_EQ(Manager().FindPreset("Fifo").name, "Default");
+  EXPECT_FALSE(
+      Manager().WritePreset(Manager().CapturePreset("Fifo"), (folder / "Fifo.pwp").string()));
+  EXPECT_TRUE(fs::is_fifo(folder / "Fifo.pwp"));
+  close(writer);
 }
 
 TEST_F(PresetsManagerTest, ChoosingAPresetSetsEveryParameterWithoutTellingTheHost) {
