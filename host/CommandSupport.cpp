@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <unistd.h>
@@ -163,6 +164,12 @@ bool ReadBytes(const std::string& path, std::size_t limit, std::vector<unsigned 
   }
   bytes.assign(text.begin(), text.end());
   return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (PendingFile::Destination(a) == PendingFile::Destination(b)) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes,

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <unistd.h>
 
@@ -27,14 +26,6 @@ struct RenderOptions {
 };
 
 constexpr int kMaxBlock = 1 << 20;
-
-// Two names for one file: the same file once links, "." and ".." are resolved, or two names
-// of one existing file (a hard link).
-bool SameFile(const std::string& a, const std::string& b) {
-  if (PendingFile::Destination(a) == PendingFile::Destination(b)) return true;
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
-}
 
 // 0 when parsed, otherwise the exit status of the usage error already printed.
 int ParseRenderOptions(const Arguments& args, RenderOptions& options) {

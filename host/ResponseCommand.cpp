@@ -78,6 +78,9 @@ int ParseResponseOptions(const Arguments& args, ResponseOptions& options) {
   if (positional.size() != 1)
     return UsageError("response takes one output picture, OUT.png or OUT.svg");
   options.picture = positional[0];
+  if (!options.csv.empty() && SameFile(options.picture, options.csv))
+    return UsageError("--csv names the picture " + options.picture +
+                      " (give the numbers a file of their own)");
   return kOk;
 }
 

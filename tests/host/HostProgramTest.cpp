@@ -732,6 +732,7 @@ TEST_F(HostProgramResponse, FailuresLeaveNeitherPictureNorCsv) {
       {{"response", png, "--csv", csv, "--level", "3"}, 2, "--level takes"},
       {{"response", png, "--csv", csv, "--compare", "Mid"}, 2, "--compare takes"},
       {{"response", Path("out.jpg"), "--csv", csv}, 2, ".png or .svg"},
+      {{"response", png, "--csv", Path("sub/../out.png")}, 2, "--csv names the picture"},
       {{"response", "--csv", csv}, 2, "one output picture"},
   };
   for (const auto& c : cases) {
