@@ -2,17 +2,19 @@
 #   make test   install what the build needs, build twice (optimised, sanitizers), run every test
 #   make demo   the main job: render demo audio through the built plug-in module
 #   make bench  build and run the benchmarks
+#   make install  put the LV2 bundle in ~/.lv2 (or LV2_INSTALL_DIR)
 
 JOBS        ?= $(shell nproc)
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
 BENCH_BUILD ?= build-bench
 CMAKE_FLAGS ?=
+LV2_INSTALL_DIR ?= $(HOME)/.lv2
 
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build test test-release test-asan bench demo format clean
+.PHONY: all deps build test test-release test-asan bench demo install format clean
 
 all: build
 
@@ -71,8 +73,15 @@ demo: deps
 	@echo "editor: $(DEMO_EDITOR)"
 	@echo "response: $(DEMO_RESPONSE)"
 
+# The bundle replaces an older one of the same name, so no file of a previous build stays behind.
+install: build
+	cmake -E make_directory "$(LV2_INSTALL_DIR)"
+	cmake -E rm -rf "$(LV2_INSTALL_DIR)/Korvel.lv2"
+	cmake -E copy_directory $(BUILD)/Korvel.lv2 "$(LV2_INSTALL_DIR)/Korvel.lv2"
+	@echo "installed: $(LV2_INSTALL_DIR)/Korvel.lv2"
+
 format:
-	find IPlug equaliser presets graphics editor platform host tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null \
+	find IPlug equaliser presets graphics editor platform host lv2 tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null \
 	  | xargs -r clang-format -i
 
 clean:

@@ -223,6 +223,10 @@ void IPlugBase::RefreshParameterControls() {
     editor->UpdateControlsFromParameter(i, parameters[static_cast<std::size_t>(i)]->Value(), false);
 }
 
+double IPlugBase::EditorUserScale() const {
+  return editor ? editor->Scale() : 1.0;
+}
+
 void IPlugBase::RescaleControls() {
   if (editor) editor->RescaleControls();
 }

@@ -22,7 +22,7 @@ constexpr std::uint32_t FourCharCode(const char (&code)[5]) {
 }
 
 // Code of the host binding that built a plug-in object.
-enum PluginFormat : std::int32_t { kPluginFormatAAX = 3 };
+enum PluginFormat : std::int32_t { kPluginFormatAAX = 3, kPluginFormatLV2 = 4 };
 
 // The recognised host application, as HostTypeFromName finds it.
 enum HostType : std::int32_t {
@@ -206,6 +206,17 @@ public:
   virtual void SetLatencySamples(int samples);
   // Pushes every parameter's plain value into the attached editor. Host or UI thread.
   virtual void RefreshParameterControls();
+
+  // What a host that keeps the parameter values itself (as LV2 control ports) saves beside them:
+  // the current preset's name and the editor's user scale. Base form: no preset name, and the
+  // attached editor's scale (1.0 without one). Host or UI thread.
+  virtual std::string CurrentPresetName() const { return {}; }
+  virtual double EditorUserScale() const;
+  // Restoring them: `name` becomes the current preset's name and is shown, without reading a
+  // preset or changing a parameter; the scale is applied to the editor. Base form: nothing.
+  // Host thread (state restore), never while the editor is being used.
+  virtual void RestorePresetName(const std::string& name) { (void)name; }
+  virtual void RestoreEditorScale(double scale) { (void)scale; }
 
   // The record at `index`, or null when out of range. Any thread.
   IPlugParameter* GetParameter(int index);

@@ -1,6 +1,7 @@
 #include "equaliser/Korvel.h"
 
 #include "editor/KorvelEditor.h"
+#include "editor/PWCornerResizer.h"
 #include "editor/PWPresetMenu.h"
 #include "editor/PresetBar.h"
 #include "equaliser/engine/EqEngine.h"
@@ -48,8 +49,6 @@ constexpr BoolParameter kBoolParameters[] = {
 };
 
 static_assert(std::size(kDoubleParameters) + std::size(kBoolParameters) == Korvel::kParameterCount);
-
-constexpr double kUnscaledEditor = 1.0;
 
 // The rate in whole hertz, or 0 for a rate no engine can run at.
 int WholeHertz(double rate) {
@@ -153,15 +152,10 @@ void Korvel::RunEngine(double** inputs, double** outputs, int frames) {
     engine->ProcessMono(inputs, outputs, frames);
 }
 
-double Korvel::EditorScale() const {
-  const IGraphics* editor = GetEditor();
-  return editor ? editor->Scale() : kUnscaledEditor;
-}
-
 bool Korvel::SaveState(StateChunk& chunk) {
   chunk.Append(static_cast<std::int32_t>(VersionNumber(false)));
   chunk.AppendString(presetsManager->GetCurrentPresetName());
-  chunk.Append(EditorScale());
+  chunk.Append(EditorUserScale());
   return SaveParameters(chunk);
 }
 
@@ -195,6 +189,23 @@ int Korvel::LoadState(const StateChunk& chunk, int start) {
     if (presetBar) presetBar->Menu()->ShowText(name);
   }
   return LoadParameters(chunk, next);
+}
+
+std::string Korvel::CurrentPresetName() const {
+  return presetsManager->GetCurrentPresetName();
+}
+
+void Korvel::RestorePresetName(const std::string& name) {
+  presetsManager->AdoptPresetName(name);
+}
+
+void Korvel::RestoreEditorScale(double scale) {
+  IGraphics* editor = GetEditor();
+  if (!editor || std::isnan(scale)) return;
+  const double s = std::clamp(scale, PWCornerResizer::kMinScale, PWCornerResizer::kMaxScale);
+  editor->SetScale(s);
+  editor->Resize(static_cast<int>(std::lround(editor->BaseWidth() * s)),
+                 static_cast<int>(std::lround(editor->BaseHeight() * s)));
 }
 
 int Korvel::ParameterBlockOffset(const StateChunk& chunk) const {

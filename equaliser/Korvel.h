@@ -75,6 +75,12 @@ public:
   // be read (a name length that does not fit the chunk or is negative) or a parameter block cut
   // short changes nothing at all. Returns the end of the state or -1.
   int LoadState(const StateChunk& chunk, int start) override;
+  // The presets manager's current name, and the name adopted from a host's saved state without
+  // applying any preset (the host restores the values). Host thread.
+  std::string CurrentPresetName() const override;
+  void RestorePresetName(const std::string& name) override;
+  // Clamped into the corner resizer's range; a value that is not a number changes nothing.
+  void RestoreEditorScale(double scale) override;
 
   PWPresetsManager& PresetsManager() { return *presetsManager; }
   // The editor's preset bar; its controls belong to the editor the core owns.
@@ -92,7 +98,6 @@ protected:
 
 private:
   void DefineParameters();
-  double EditorScale() const;
   void RunEngine(double** inputs, double** outputs, int frames);
 
   std::unique_ptr<EqEngine> engine;

@@ -152,6 +152,19 @@ void PWPresetsManager::ApplyPreset(const PresetData& preset, bool setParameters)
   if (editorLink) editorLink->MarkAllControlsDirty();
 }
 
+void PWPresetsManager::AdoptPresetName(const std::string& name) {
+  std::lock_guard lock(guard);
+  currentName = name;
+  const auto found = std::find(presetNames.begin(), presetNames.end(), name);
+  if (found != presetNames.end()) currentIndex = static_cast<int>(found - presetNames.begin());
+  plug->RenamePreset(0, name);
+  plug->AnnouncePresetChange();
+  if (presetMenu) {
+    presetMenu->ShowText(name);
+    presetMenu->MarkEntry(currentIndex);
+  }
+}
+
 bool PWPresetsManager::RefreshPresetList() {
   std::lock_guard lock(guard);
   if (!EnsureFolderAndDefault()) {

@@ -63,6 +63,10 @@ public:
   // program, shows the name in the menu and hands over the notes. A preset without values
   // changes nothing. The host is not told about the new values.
   void ApplyPreset(const PresetData& preset, bool setParameters);
+  // Makes `name` the current preset's name (and its list position current when it is listed),
+  // names the core's program and shows the name in the menu; reads no file and changes no
+  // parameter or note. A host that restores the parameter values itself restores the name so.
+  void AdoptPresetName(const std::string& name);
 
   // Creates the folder and the "Default" preset when missing and lists the ".pwp" files, sorted
   // byte-wise. On failure the previous list stays and the result is false.

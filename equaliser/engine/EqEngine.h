@@ -40,6 +40,9 @@ public:
   void SetParameter(int index, double value, double normalized, double hostRate);
   // [any thread] Recomputes coefficients only; signal states are kept.
   void SetSampleRate(double hostRate);
+  // [any thread] True for a finite host rate in Hz at or above the lowest whole number of hertz
+  // at which every filter of the chain is stable for every parameter value.
+  static bool SupportsSampleRate(double hostRate);
   // [any thread] The whole-effect "Bypass" switch; the engine itself does not
   // act on it, the plug-in passes the audio through instead.
   bool IsBypassed() const { return bypassed.load(std::memory_order_relaxed); }

@@ -1,5 +1,7 @@
-# Fails unless the module's dynamic symbol table defines exactly the seven entry points.
+# Fails unless the module's dynamic symbol table defines exactly the expected entry points:
+# by default the AAX module's seven, otherwise the sorted list given as EXPECTED.
 #   cmake -DMODULE=path/to/Korvel.aaxplugin -P CheckExports.cmake
+#   cmake -DMODULE=path/to/Korvel.lv2/Korvel.so -DEXPECTED=lv2_descriptor -P CheckExports.cmake
 execute_process(COMMAND nm -D --defined-only ${MODULE}
                 OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -12,8 +14,12 @@ foreach(line IN LISTS lines)
   list(APPEND names ${name})
 endforeach()
 list(SORT names)
-set(expected ACFCanUnloadNow ACFGetClassFactory ACFGetSDKVersion ACFRegisterComponent
-             ACFRegisterPlugin ACFShutdown ACFStartup)
+if(DEFINED EXPECTED)
+  set(expected ${EXPECTED})
+else()
+  set(expected ACFCanUnloadNow ACFGetClassFactory ACFGetSDKVersion ACFRegisterComponent
+               ACFRegisterPlugin ACFShutdown ACFStartup)
+endif()
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "the module exports ${names}; expected only ${expected}")
 endif()

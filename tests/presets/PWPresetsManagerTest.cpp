@@ -285,6 +285,29 @@ TEST_F(PresetsManagerTest, ApplyingWithoutParametersKeepsTheValuesButTakesNameAn
   EXPECT_EQ(menu.shown.back(), "Named");
 }
 
+// A host that restores the values itself hands back only the name: nothing is read or set.
+TEST_F(PresetsManagerTest, AdoptingANameReadsNoPresetAndChangesNoValue) {
+  Prepare({{"A", {1, 1, 1, 1}}, {"Mix", {0.25, 0.25, 0, 0.5}}});
+  PWPresetsManager& presets = Manager();
+  plug.SetPresetNote1("kept");
+
+  presets.AdoptPresetName("Mix");
+  EXPECT_EQ(presets.GetCurrentPresetName(), "Mix");
+  EXPECT_EQ(presets.CurrentIndex(), 2);
+  EXPECT_EQ(menu.shown.back(), "Mix");
+  EXPECT_EQ(menu.marked, 2);
+  EXPECT_EQ(plug.GetPresetSlot(0)->name, "Mix");
+  EXPECT_TRUE(plug.changed.empty());
+  EXPECT_DOUBLE_EQ(plug.GetParameter(0)->Value(), 0.0);
+  EXPECT_EQ(plug.PresetNote1(), "kept");
+
+  // A name this machine has no preset of is kept and shown; the list position stays.
+  presets.AdoptPresetName("From another studio");
+  EXPECT_EQ(presets.GetCurrentPresetName(), "From another studio");
+  EXPECT_EQ(presets.CurrentIndex(), 2);
+  EXPECT_EQ(menu.shown.back(), "From another studio");
+}
+
 TEST_F(PresetsManagerTest, TheCoreNotesGoIntoNewPresets) {
   plug.SetPresetNote1("warm");
   const PresetData preset = Manager().CapturePreset("X");

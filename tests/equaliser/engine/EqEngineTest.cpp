@@ -573,3 +573,36 @@ INSTANTIATE_TEST_SUITE_P(Kernels, MatchesPlainEvaluation,
                          });
 
 } // namespace
+
+namespace {
+
+// The lowest supported rate is where the DC blocker's coefficient is still above -1; a whole hertz
+// less and it is not. At that rate the chain stays bounded with every parameter at either end.
+TEST(EqEngine, SupportsExactlyTheRatesItsFiltersAreStableAt) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double rate : {0.0, -48000.0, 1.0, 11.0, 11.99, std::nan(""), inf, -inf})
+    EXPECT_FALSE(EqEngine::SupportsSampleRate(rate)) << rate;
+  for (const double rate : {12.0, 22050.0, 44100.0, 48000.0, 768000.0})
+    EXPECT_TRUE(EqEngine::SupportsSampleRate(rate)) << rate;
+  EXPECT_LE(EqEngine(11.0).ChannelDcBlocker(0).Coef(), -1.0);
+  EXPECT_GT(EqEngine(12.0).ChannelDcBlocker(0).Coef(), -1.0);
+
+  const double lowest = 12.0;
+  for (const bool atMaximum : {false, true}) {
+    EqEngine engine(lowest);
+    for (int i = 0; i < 16; ++i) {
+      // Keep the whole-effect bypass off, so the chain itself runs.
+      const double value = i == 9      ? 0.0
+                           : atMaximum ? kParameterRanges[static_cast<std::size_t>(i)].max
+                                       : kParameterRanges[static_cast<std::size_t>(i)].min;
+      Set(engine, i, value, lowest);
+    }
+    const std::vector<double> out = Mono(engine, Noise(16384, 7, 1.0));
+    // An unstable recursion grows without bound; a stable one stays within its largest gain.
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(),
+                            [](double s) { return std::isfinite(s) && std::fabs(s) < 1e4; }))
+        << (atMaximum ? "maximum" : "minimum") << " peak " << PeakOf(out, 0, 16384);
+  }
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "IPlug/IPlugBase.h"
+
+#include <array>
+#include <cstdint>
+#include <lv2/core/lv2.h>
+#include <lv2/log/logger.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+#include <string>
+#include <vector>
+
+// The port layout of one LV2 plug-in of a binding: audio inputs, audio outputs, one control
+// input per parameter in parameter order, the host's "enabled" switch and the latency output.
+// The binding's connect_port and the Turtle generator both read port numbers from here.
+struct LV2PortLayout {
+  int channels = 0;   // audio inputs, and as many outputs
+  int parameters = 0; // control inputs
+
+  int FirstInput() const { return 0; }
+  int FirstOutput() const { return channels; }
+  int FirstParameter() const { return 2 * channels; }
+  int EnabledPort() const { return 2 * channels + parameters; }
+  int LatencyPort() const { return EnabledPort() + 1; }
+  int PortCount() const { return LatencyPort() + 1; }
+};
+
+// The plug-in core bound to LV2. The control ports are the truth: every run() reads them and
+// hands each changed value (clamped into its range; NaN is ignored) to its parameter and to
+// ParameterChanged, every value at the first run after instantiation or activation. Audio is
+// processed through the core's float buffers in slices of at most BlockSize() frames, so any
+// block length works, input and output may share a buffer, and ports may be reconnected between
+// runs. The "enabled" port is the host's bypass (0 = bypassed): the core's delayed pass-through.
+// The state saves what the ports do not carry, the current preset's name and the editor scale.
+//
+// Threads (the LV2 threading classes): instantiation (Setup, state save and restore, activate),
+// audio (ConnectPort, Run: no allocation, no system call, no lock of the binding's own; the
+// engine's setters exclude each other with a lock that only a second setter thread could hold,
+// and in an LV2 host the ports are the only setter).
+class IPlugLV2 : public IPlugBase {
+public:
+  // Block size when the host announces no maximum block length.
+  static constexpr int kDefaultBlockFrames = 1024;
+  // The largest scratch size taken from a host's maxBlockLength; longer blocks are sliced.
+  static constexpr int kMaxBlockFrames = 16384;
+
+  IPlugLV2(int parameterCount, const char* channelConfig, int presetCount, const char* effectName,
+           const char* productName, const char* makerName, std::uint32_t version,
+           std::uint32_t uniqueId, std::uint32_t makerId, int latency);
+  ~IPlugLV2() override;
+
+  // [instantiation thread] Runs `channels` audio channels (1 or 2, at most the core's channel
+  // count) at `rate`; reads urid:map, log:log and the options (maxBlockLength) from `features` when
+  // the host offers them. False for a channel count the core does not have.
+  bool Setup(int channels, double rate, const LV2_Feature* const* features);
+  const LV2PortLayout& Layout() const { return layout; }
+
+  // [audio thread] Ports outside the layout are ignored; a null pointer disconnects.
+  void ConnectPort(std::uint32_t port, void* data);
+  // [instantiation thread] The next run hands every control value over again.
+  void Activate();
+  // [audio thread] `frames` of 0 only reads the control ports and writes the latency.
+  void Run(std::uint32_t frames);
+
+  // [instantiation thread] The state extension's save and restore. A restore whose values have the
+  // wrong type, size or form is refused (LV2_STATE_ERR_BAD_TYPE) and changes nothing.
+  LV2_State_Status SaveHostState(LV2_State_Store_Function store, LV2_State_Handle handle);
+  LV2_State_Status RestoreHostState(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
+  // Plug-in core to host: an LV2 host learns values from its own ports; nothing is sent.
+  void BeginParameterGesture(int) override {}
+  void SendParameterToHost(int, double) override {}
+  void EndParameterGesture(int) override {}
+  void AnnouncePresetChange() override {}
+  void ReportEditorSize(int, int) override {}
+  // No transport is read: zeros.
+  int SamplePosition() override { return 0; }
+  double Tempo() override { return 0.0; }
+  void TimeSignature(int& numerator, int& denominator) override;
+  void GetTimeInfo(TimeInfo& info) override;
+
+  // The URI of the plug-in's state keys: "<plugin uri>#presetName" and "#editorScale".
+  void SetStateKeyBase(const char* pluginUri) { stateKeyBase = pluginUri; }
+
+private:
+  void ApplyControlPorts();
+  void Process(std::uint32_t offset, int frames, bool bypassed);
+  std::uint32_t Map(const std::string& uri) const;
+
+  LV2PortLayout layout;
+  LV2_URID_Map* map = nullptr;
+  std::string stateKeyBase;
+  std::array<const float*, 2> audioIn{};
+  std::array<float*, 2> audioOut{};
+  std::vector<const float*> controls;
+  std::vector<float> appliedControls; // the value each control port last handed over
+  const float* enabled = nullptr;
+  float* latencyOut = nullptr;
+  bool applyAllControls = true;
+};
+
+// The plug-ins a module holds, in lv2_descriptor's order: every channel (2) under the plug-in's
+// URI, then mono under the URI with ":mono" added.
+std::string LV2MonoUri(const std::string& uri);
+
+// Supplied by the plug-in module: the plug-in class behind the binding (null when it cannot be
+// made), its URI, and whether its processing can run at a host rate; instantiation at a rate it
+// cannot run at fails with a message to the host's log.
+IPlugLV2* MakeLV2Plug();
+const char* LV2PluginUri();
+bool LV2SupportsSampleRate(double rate);

@@ -1,0 +1,114 @@
+// A block of Korvel as an LV2 host runs it: run() through the bundle's descriptor (control
+// ports read, float buffers bound and converted around the engine, the latency written), beside
+// EqEngine::ProcessStereo on the same signal and settings, so the binding's cost is the
+// difference. Stereo, 48 kHz, 512 frames, the default parameters.
+#include "TemporaryHome.h"
+#include "equaliser/engine/EqEngine.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <lv2/core/lv2.h>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+// The plug-in's parameters at their defaults, in port order, then "enabled".
+constexpr float kControls[] = {0, 155, 0, 4.1f, 0, 11, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+constexpr double kRanges[16][2] = {{-12, 12}, {10, 300}, {-12, 12}, {0.3, 8}, {-12, 12}, {6, 16},
+                                   {-12, 12}, {5, 1000}, {0, 1},    {0, 1},   {0, 1},    {0, 1},
+                                   {0, 1},    {0, 1},    {-12, 12}, {0, 1}};
+
+// An eighth of a second of noise and tones per channel, played in a loop block by block.
+std::vector<double> MakeSignal(int channel) {
+  const int n = static_cast<int>(kRate) / 8 / kBlock * kBlock;
+  std::vector<double> v(static_cast<std::size_t>(n));
+  std::uint32_t seed = 12345u + static_cast<std::uint32_t>(channel);
+  for (int i = 0; i < n; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+    v[static_cast<std::size_t>(i)] =
+        0.3 * noise + 0.4 * std::sin(2.0 * M_PI * (220.0 + 110.0 * channel) * i / kRate);
+  }
+  return v;
+}
+
+void Count(benchmark::State& state) {
+  const double frames = static_cast<double>(state.iterations()) * kBlock;
+  state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  state.counters["realtime_factor"] =
+      benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+}
+
+void EngineStereo(benchmark::State& state) {
+  EqEngine engine(kRate);
+  for (int i = 0; i < 16; ++i)
+    engine.SetParameter(i, kControls[i],
+                        (kControls[i] - kRanges[i][0]) / (kRanges[i][1] - kRanges[i][0]), kRate);
+  const std::vector<double> inL = MakeSignal(0), inR = MakeSignal(1);
+  std::vector<double> outL(kBlock), outR(kBlock);
+  std::size_t position = 0;
+  for (auto _ : state) {
+    const double* ins[] = {inL.data() + position, inR.data() + position};
+    double* outs[] = {outL.data(), outR.data()};
+    engine.ProcessStereo(ins, outs, kBlock);
+    benchmark::DoNotOptimize(outL.data());
+    benchmark::DoNotOptimize(outR.data());
+    position = (position + kBlock) % inL.size();
+  }
+  Count(state);
+}
+
+const LV2_Descriptor* Descriptor() {
+  static const LV2_Descriptor* descriptor = [] {
+    static const korvel::test::TemporaryHome home; // the presets folder goes below it
+    void* library = dlopen(KORVEL_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library) std::abort();
+    auto entry = reinterpret_cast<LV2_Descriptor_Function>(dlsym(library, "lv2_descriptor"));
+    if (!entry) std::abort();
+    return entry(0);
+  }();
+  return descriptor;
+}
+
+void LV2Run(benchmark::State& state) {
+  const LV2_Descriptor* d = Descriptor();
+  const LV2_Feature* features[] = {nullptr};
+  LV2_Handle plugin = d->instantiate(d, kRate, "", features);
+  if (!plugin) std::abort();
+  std::vector<float> controls(std::begin(kControls), std::end(kControls));
+  float latency = 0.0f;
+  for (std::uint32_t i = 0; i < controls.size(); ++i)
+    d->connect_port(plugin, 4 + i, &controls[i]);
+  d->connect_port(plugin, 4 + static_cast<std::uint32_t>(controls.size()), &latency);
+  d->activate(plugin);
+  std::vector<float> inL, inR;
+  for (const double s : MakeSignal(0))
+    inL.push_back(static_cast<float>(s));
+  for (const double s : MakeSignal(1))
+    inR.push_back(static_cast<float>(s));
+  std::vector<float> outL(kBlock), outR(kBlock);
+  d->connect_port(plugin, 2, outL.data());
+  d->connect_port(plugin, 3, outR.data());
+  std::size_t position = 0;
+  for (auto _ : state) {
+    // A host may move its buffers between runs; Korvel's are connected before every one.
+    d->connect_port(plugin, 0, inL.data() + position);
+    d->connect_port(plugin, 1, inR.data() + position);
+    d->run(plugin, kBlock);
+    benchmark::DoNotOptimize(outL.data());
+    benchmark::DoNotOptimize(outR.data());
+    position = (position + kBlock) % inL.size();
+  }
+  Count(state);
+  d->cleanup(plugin);
+}
+
+BENCHMARK(EngineStereo);
+BENCHMARK(LV2Run);
+
+} // namespace
