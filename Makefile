@@ -2,6 +2,7 @@
 #   make test   install what the build needs, build twice (optimised, sanitizers), run every test
 #   make demo   the main job: render demo audio through the built plug-in module
 #   make bench  build and run the benchmarks
+#   make bench-peers  install the peer LV2 plug-ins, run Korvel's LV2 build beside them
 #   make install  put the LV2 bundle in ~/.lv2 (or LV2_INSTALL_DIR)
 
 JOBS        ?= $(shell nproc)
@@ -14,7 +15,7 @@ LV2_INSTALL_DIR ?= $(HOME)/.lv2
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build test test-release test-asan bench demo install format clean
+.PHONY: all deps build test test-release test-asan bench bench-peers demo install format clean
 
 all: build
 
@@ -44,6 +45,13 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEL_ASSERTIONS=OFF -DKORVEL_BUILD_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@for b in $(BENCH_BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+# Korvel's LV2 bundle (built in the same folder) and the Debian peers, one run, one table.
+bench-peers:
+	@scripts/install-deps --peers
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEL_ASSERTIONS=OFF -DKORVEL_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j$(JOBS)
+	$(BENCH_BUILD)/bench/peers/peers_bench
 
 # A few seconds of synthesised drums, bass and pad, rendered through the module with settings
 # that are clearly audible: more drive, a low-shelf and high-shelf lift, a mid cut, Soft Tran.

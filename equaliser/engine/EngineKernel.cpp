@@ -20,7 +20,7 @@
 // - a half-band filter runs its two all-pass chains for both channels in one
 //   four-lane vector {chain 0 L, chain 0 R, chain 1 L, chain 1 R};
 // - the band filters run {stage 1 L, stage 1 R, stage 2 L, stage 2 R}, with
-//   stage 2 four samples behind stage 1 and each filter one sample behind the
+//   stage 2 eight samples behind stage 1 and each filter one sample behind the
 //   one before it, so the eight recursions of an iteration are independent and
 //   their latencies overlap. The arithmetic per sample and filter is that of
 //   the filter classes, in the same order (the peak's and high-pass's final
@@ -147,6 +147,66 @@ KERNEL_INLINE V4 PipeStep(ChainPipe& c, V4 in, int k, int count) {
   return t[3];
 }
 
+// The same filter with each section pair's previous input kept in memory
+// instead of in registers. Pair p's input at step k is pair p-1's output of
+// step k-1, so a two-step ring of the pairs' inputs holds every x state; read
+// back a step later they cost no latency, and the registers are left to the
+// recursive values (with x and q in registers as well, the compiler spilled
+// the recursive values of the second upsampling filter, and each step waited
+// on a store read back). Used where no step is masked.
+struct SectionRing {
+  V4 input[2][kSectionPairs]; // [step & 1][pair]
+};
+
+// Moves the x and q states into the ring before step k, and back after the
+// steps before k.
+KERNEL_INLINE void ToRing(const ChainPipe& c, SectionRing& r, int k) {
+  for (int p = 0; p < kSectionPairs; ++p)
+    r.input[(k - 1) & 1][p] = c.h.x[p];
+  for (int p = 1; p < kSectionPairs; ++p)
+    r.input[k & 1][p] = c.q[p - 1];
+}
+KERNEL_INLINE void FromRing(ChainPipe& c, const SectionRing& r, int k) {
+  for (int p = 0; p < kSectionPairs; ++p)
+    c.h.x[p] = r.input[(k - 1) & 1][p];
+  for (int p = 1; p < kSectionPairs; ++p)
+    c.q[p - 1] = r.input[k & 1][p];
+}
+
+KERNEL_INLINE V4 RingStep(HalfBandLanes& h, SectionRing& r, V4 in, int k) {
+  V4* const now = r.input[k & 1];
+  V4* const before = r.input[(k - 1) & 1]; // step k-1's inputs; step k+1's once read
+  V4 t[kSectionPairs];
+  for (int p = 0; p < kSectionPairs; ++p) {
+    const V4 x = p == 0 ? in : now[p];
+    t[p] = Flush((x - h.y[p]) * h.c[p] + before[p]);
+    h.y[p] = t[p];
+  }
+  now[0] = in;
+  for (int p = 1; p < kSectionPairs; ++p)
+    before[p] = t[p - 1];
+  return t[kSectionPairs - 1];
+}
+
+// A step of either form: the ring form where no step is masked.
+template <bool Masked>
+KERNEL_INLINE V4 SectionStep(ChainPipe& c, SectionRing* ring, V4 in, int k, int count) {
+  if constexpr (Masked)
+    return PipeStep<true>(c, in, k, count);
+  else
+    return RingStep(c.h, *ring, in, k);
+}
+
+// Rings reached through a pointer that passes an empty asm statement: the
+// compiler cannot see which object it points to and keeps it in memory. Where
+// a loop unrolls the steps, the slots' indices are constants, and it would
+// otherwise turn the rings back into spilled registers.
+template <typename T>
+KERNEL_INLINE T* Opaque(T* rings) {
+  asm("" : "+r"(rings));
+  return rings;
+}
+
 // ---- Band filters ----
 
 struct BandLanes {
@@ -228,6 +288,24 @@ KERNEL_INLINE V4& Input(BandHistory& hist, int filter, int i) {
   return hist.input[filter][i & 3];
 }
 
+// Stage 1's high-pass output reaches stage 2's low shelf through a ring, read
+// kStageHandoff iterations after it was written. Handed over at once, it would
+// close a loop through all four filters' inputs-to-outputs (each one a longer
+// chain than a filter's own recursion) that took four iterations to go round;
+// with the ring it takes eight, and the recursions set the pace again.
+constexpr int kStageHandoff = 5;
+// A stage's high-pass runs this many samples behind its low shelf.
+constexpr int kSectionsPerStage = 3;
+constexpr int kStageLag = kSectionsPerStage + kStageHandoff; // stage 2 behind stage 1, in samples
+struct StageRing {
+  V2 out[8]; // [iteration & 7]
+};
+static_assert(kStageHandoff < 8, "the ring must hold the samples in flight");
+
+KERNEL_INLINE V2& Handoff(StageRing& ring, int i) {
+  return ring.out[i & 7];
+}
+
 // A first-order shelf (low: sign +1, high: sign -1 on x1) as in the filter
 // classes.
 template <bool Masked, bool Low>
@@ -248,13 +326,15 @@ KERNEL_INLINE V4 ShelfStep(V4 x, BandHistory& hist, int f, int i, V4& y1, V4 a1,
 }
 
 // One iteration: the low shelf takes a new sample (stage 1) and the stage-1
-// high-pass output (stage 2); every other filter takes its predecessor's
-// output of the previous iteration. Returns the stage-2 high-pass output.
-// Masked lanes keep their state and pass their input through.
+// high-pass output of kStageHandoff iterations ago (stage 2); every other
+// filter takes its predecessor's output of the previous iteration. Returns the
+// stage-2 high-pass output. Masked lanes keep their state and pass their input
+// through.
 template <bool Masked>
-KERNEL_INLINE V2 BandStep(BandLanes& s, BandHistory& hist, int i, BandPipe& p, V2 in,
-                          const BandCoefs& c, const BandMasks& m) {
-  const V4 lsIn = __builtin_shufflevector(Twice(in), p.hp, 0, 1, 4, 5);
+KERNEL_INLINE V2 BandStep(BandLanes& s, BandHistory& hist, StageRing& ring, int i, BandPipe& p,
+                          V2 in, const BandCoefs& c, const BandMasks& m) {
+  Handoff(ring, i - 1) = Low(p.hp);
+  const V4 lsIn = Join(in, Handoff(ring, i - kStageHandoff));
   const V4 ls = ShelfStep<Masked, true>(lsIn, hist, 0, i, s.lsY1, c.lsA1, c.lsB0, c.lsGain, m.ls);
 
   V4 x = p.ls;
@@ -297,7 +377,8 @@ KERNEL_INLINE V2 BandStep(BandLanes& s, BandHistory& hist, int i, BandPipe& p, V
   return High(hp);
 }
 
-constexpr int kPipelineDepth = 7; // stage-2 high-pass runs seven samples behind
+// The stage-2 high-pass runs this many samples behind the stage-1 low shelf.
+constexpr int kPipelineDepth = kStageLag + kSectionsPerStage;
 // Coefficients are reread every this many samples of the high rate (83 us at a
 // host rate of 48 kHz): rereading them for every sample costs more than all
 // the filter arithmetic, because atomic loads keep them out of registers.
@@ -309,7 +390,7 @@ KERNEL_INLINE std::int64_t Active(int sample, int count, bool bypassed) {
 
 KERNEL_INLINE M4 LaneMask(int i, int offset, int count, bool bypass1, bool bypass2) {
   const std::int64_t first = Active(i - offset, count, bypass1);
-  const std::int64_t second = Active(i - 4 - offset, count, bypass2);
+  const std::int64_t second = Active(i - kStageLag - offset, count, bypass2);
   return M4{first, first, second, second};
 }
 
@@ -334,6 +415,7 @@ KERNEL_INLINE void RunBands(double* h, int count, BandLanes& state, const EqStag
   const bool anyBypass = b1.lowShelf || b1.peak || b1.highShelf || b1.highPass || b2.lowShelf ||
                          b2.peak || b2.highShelf || b2.highPass;
   BandPipe p{};
+  StageRing ring{};
   const int total = count + kPipelineDepth;
   for (int i = 0; i < total;) {
     if (!anyBypass && i >= kPipelineDepth && i < count) {
@@ -341,14 +423,15 @@ KERNEL_INLINE void RunBands(double* h, int count, BandLanes& state, const EqStag
         const BandCoefs coefs = LoadCoefs(first);
         const int end = std::min(count, i + kCoefficientInterval);
         for (; i < end; ++i) {
-          const V2 out = BandStep<false>(s, hist, i, p, Load2(h + 2 * i), coefs, BandMasks{});
+          const V2 out = BandStep<false>(s, hist, ring, i, p, Load2(h + 2 * i), coefs, BandMasks{});
           Store2(h + 2 * (i - kPipelineDepth), out);
         }
       }
       continue;
     }
     const V2 in = i < count ? Load2(h + 2 * i) : V2{};
-    const V2 out = BandStep<true>(s, hist, i, p, in, LoadCoefs(first), MasksAt(i, count, b1, b2));
+    const V2 out =
+        BandStep<true>(s, hist, ring, i, p, in, LoadCoefs(first), MasksAt(i, count, b1, b2));
     if (i >= kPipelineDepth) Store2(h + 2 * (i - kPipelineDepth), out);
     ++i;
   }
@@ -453,21 +536,34 @@ KERNEL_INLINE void RunDrive(double* work, const double* left, const double* righ
 
 // Both steps in one loop: per frame, one step of the first filter and two of
 // the second, which takes the first filter's output of the previous frame.
-// Steps before the pipelines fill and after they drain are masked.
-template <bool Masked>
-KERNEL_INLINE void UpsamplingFrame(double* h, const double* work, int i, int count, ChainPipe& up1,
-                                   ChainPipe& up2, V4& lastUp1) {
+// Frames while the pipelines fill and drain run here, with masked steps; the
+// others run FullUpsamplingFrame.
+KERNEL_INLINE void MaskedUpsamplingFrame(double* h, const double* work, int i, int count,
+                                         ChainPipe& up1, ChainPipe& up2, V4& lastUp1) {
   const V4 fromUp1 = lastUp1;
   if (i < count + kChainLag) {
     const V4 in = i < count ? Twice(Load2(work + 2 * i)) : V4{};
-    lastUp1 = PipeStep<Masked>(up1, in, i, count);
+    lastUp1 = PipeStep<true>(up1, in, i, count);
   }
   for (int half = 0; half < 2; ++half) {
     const int k = 2 * (i - kChainLag - 1) + half;
     if (k < 0 || k >= 2 * count + kChainLag) continue;
     const V4 in = k < 2 * count ? Twice(half == 0 ? Low(fromUp1) : High(fromUp1)) : V4{};
-    const V4 out = PipeStep<Masked>(up2, in, k, 2 * count);
+    const V4 out = PipeStep<true>(up2, in, k, 2 * count);
     if (k >= kChainLag) Store4(h + 4 * (k - kChainLag), out);
+  }
+}
+
+// A frame where no step is masked, with the section inputs in rings.
+KERNEL_INLINE void FullUpsamplingFrame(double* h, const double* work, int i, HalfBandLanes& up1,
+                                       HalfBandLanes& up2, SectionRing& ring1, SectionRing& ring2,
+                                       V4& lastUp1) {
+  const V4 fromUp1 = lastUp1;
+  lastUp1 = RingStep(up1, ring1, Twice(Load2(work + 2 * i)), i);
+  for (int half = 0; half < 2; ++half) {
+    const int k = 2 * (i - kChainLag - 1) + half;
+    const V4 out = RingStep(up2, ring2, Twice(half == 0 ? Low(fromUp1) : High(fromUp1)), k);
+    Store4(h + 4 * (k - kChainLag), out);
   }
 }
 
@@ -479,12 +575,20 @@ KERNEL_INLINE void RunUpsampling(double* h, const double* work, int count, HalfB
   constexpr int kFirstFull = 2 * kChainLag;
   for (int i = 0; i < iterations; ++i) {
     if (i >= kFirstFull && i < count) {
+      SectionRing rings[2];
+      SectionRing* r = Opaque(rings);
+      SectionRing& ring1 = r[0];
+      SectionRing& ring2 = r[1];
+      ToRing(up1, ring1, i);
+      ToRing(up2, ring2, 2 * (i - kChainLag - 1));
       for (; i < count; ++i)
-        UpsamplingFrame<false>(h, work, i, count, up1, up2, lastUp1);
+        FullUpsamplingFrame(h, work, i, up1.h, up2.h, ring1, ring2, lastUp1);
+      FromRing(up1, ring1, i);
+      FromRing(up2, ring2, 2 * (i - kChainLag - 1));
       --i;
       continue;
     }
-    UpsamplingFrame<true>(h, work, i, count, up1, up2, lastUp1);
+    MaskedUpsamplingFrame(h, work, i, count, up1, up2, lastUp1);
   }
   up1State = up1.h;
   up2State = up2.h;
@@ -564,11 +668,12 @@ KERNEL_INLINE V4 DownsamplingInput(const double* h, const double* branch, int sa
 template <bool Masked, Feed F>
 KERNEL_INLINE void DownsamplingFrame(double* left, double* right, double* h, const double* branch,
                                      DcMix& d, TransientPipe& t, V4 (&ahead)[2], int i, int count,
-                                     ChainPipe& down1, ChainPipe& down2, V4& pendingPair,
-                                     V2& firstHalf, double scale, double outputGain) {
+                                     ChainPipe& down1, ChainPipe& down2, SectionRing* rings,
+                                     V4& pendingPair, V2& firstHalf, double scale,
+                                     double outputGain) {
   const int k2 = i - kChainLag;
   if (k2 >= 0 && k2 < count + kChainLag) {
-    const V4 out = PipeStep<Masked>(down2, pendingPair, k2, count);
+    const V4 out = SectionStep<Masked>(down2, rings + 1, pendingPair, k2, count);
     if (k2 >= kChainLag) {
       const V2 result = outputGain * Average(out, scale);
       left[k2 - kChainLag] = result[0];
@@ -600,7 +705,7 @@ KERNEL_INLINE void DownsamplingFrame(double* left, double* right, double* h, con
       else
         in = SwapHalves(shaped[half]);
     }
-    const V4 out = PipeStep<Masked>(down1, in, k1, 2 * count);
+    const V4 out = SectionStep<Masked>(down1, rings, in, k1, 2 * count);
     const int produced = k1 - kChainLag;
     if (produced < 0) continue;
     if (produced % 2 == 0) {
@@ -633,13 +738,19 @@ KERNEL_INLINE void RunDownsampling(double* left, double* right, double* h, const
   constexpr int kFirstFull = 2 * kChainLag;
   for (int i = 0; i < iterations; ++i) {
     if (i >= kFirstFull && i < count) {
+      SectionRing ringStore[2];
+      SectionRing* rings = Opaque(ringStore);
+      ToRing(down1, rings[0], 2 * i);
+      ToRing(down2, rings[1], i - kChainLag);
       for (; i < count; ++i)
         DownsamplingFrame<false, F>(left, right, h, branch, d, t, ahead, i, count, down1, down2,
-                                    pendingPair, firstHalf, scale, outputGain);
+                                    rings, pendingPair, firstHalf, scale, outputGain);
+      FromRing(down1, rings[0], 2 * i);
+      FromRing(down2, rings[1], i - kChainLag);
       --i;
       continue;
     }
-    DownsamplingFrame<true, F>(left, right, h, branch, d, t, ahead, i, count, down1, down2,
+    DownsamplingFrame<true, F>(left, right, h, branch, d, t, ahead, i, count, down1, down2, nullptr,
                                pendingPair, firstHalf, scale, outputGain);
   }
   down1State = down1.h;

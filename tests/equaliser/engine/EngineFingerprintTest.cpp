@@ -1,0 +1,153 @@
+// The kernel's output, byte for byte, against fingerprints recorded from an
+// earlier build. Speed work on the kernel must leave every bit of it alone;
+// the plain-evaluation tests allow 1e-12 and would not notice a reordered sum.
+// If a change to the signal path is meant to change the output, the failure
+// message lists the new fingerprints to paste into kFingerprints.
+#include "EngineTestSupport.h"
+#include "equaliser/engine/EqEngine.h"
+
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kFrames = 24000;
+
+struct Setting {
+  const char* name;
+  std::vector<std::pair<int, double>> values;
+};
+
+// All bands moved, drive up and Soft Tran on; then the same with two bands
+// bypassed, which takes the kernel's masked band loop.
+const Setting kSettings[] = {
+    {"defaults", {}},
+    {"boosted-soft-tran", {{0, 6.0}, {2, 9.0}, {4, -7.5}, {6, 10.0}, {7, 80.0}, {15, 1.0}}},
+    {"bypassed-bands",
+     {{0, 6.0}, {2, 9.0}, {4, -7.5}, {6, 10.0}, {7, 80.0}, {10, 1.0}, {13, 1.0}, {15, 0.5}}},
+};
+
+// Block sizes: below the pipelines' depth, odd, one kernel chunk, several
+// chunks, and a sequence that mixes them, repeated to the end of the input.
+const std::pair<const char*, std::vector<int>> kBlocks[] = {
+    {"1", {1}},
+    {"7", {7}},
+    {"512", {512}},
+    {"4096", {4096}},
+    {"varying", {5, 512, 1, 600, 4096, 33, 2048, 13, 7, 1000}},
+};
+
+// Noise and a tone whose level steps every 25 ms (transients for Soft Tran),
+// ending in silence.
+std::vector<double> Input(int channel) {
+  std::vector<double> v = Noise(kFrames, 77u + channel, 0.3);
+  const std::vector<double> tone = Sine(kFrames, 220.0 + 110.0 * channel, kRate, 0.5);
+  for (int i = 0; i < kFrames; ++i)
+    v[i] = i < kFrames * 9 / 10 ? (v[i] + tone[i]) * ((i / 1200) % 2 ? 0.2 : 1.0) : 0.0;
+  return v;
+}
+
+uint64_t Fnv1a(const std::vector<double>& samples, uint64_t hash = 0xcbf29ce484222325ull) {
+  for (double s : samples) {
+    unsigned char bytes[sizeof s];
+    std::memcpy(bytes, &s, sizeof s);
+    for (unsigned char b : bytes)
+      hash = (hash ^ b) * 0x100000001b3ull;
+  }
+  return hash;
+}
+
+uint64_t Render(EqEngine::Kernel kernel, const Setting& setting, const std::vector<int>& blocks,
+                bool stereo) {
+  EqEngine engine(kRate);
+  engine.SelectKernel(kernel);
+  SetDefaults(engine, kRate);
+  for (auto [index, value] : setting.values)
+    Set(engine, index, value, kRate);
+  const std::vector<double> inL = Input(0), inR = Input(1);
+  std::vector<double> outL(kFrames), outR(kFrames);
+  for (int start = 0, b = 0; start < kFrames; ++b) {
+    const int size = std::min(blocks[b % blocks.size()], kFrames - start);
+    const double* ins[] = {inL.data() + start, inR.data() + start};
+    double* outs[] = {outL.data() + start, outR.data() + start};
+    if (stereo)
+      engine.ProcessStereo(ins, outs, size);
+    else
+      engine.ProcessMono(ins, outs, size);
+    start += size;
+  }
+  return stereo ? Fnv1a(outR, Fnv1a(outL)) : Fnv1a(outL);
+}
+
+// Recorded from the kernel as it was before any speed work on it. Every block
+// scheme must give the same bytes: the kernel's pipelines fill and drain at
+// block edges without leaving a trace.
+const std::map<std::string, uint64_t> kFingerprints = {
+    {"avx2/defaults/stereo", 0x9ad6fb5381164ea2ull},
+    {"avx2/defaults/mono", 0xab895cc4c8761580ull},
+    {"avx2/boosted-soft-tran/stereo", 0x19a0aa0503d6cad1ull},
+    {"avx2/boosted-soft-tran/mono", 0xecc3f689fe3d8867ull},
+    {"avx2/bypassed-bands/stereo", 0x8da4d474a41ad1c7ull},
+    {"avx2/bypassed-bands/mono", 0x957127611fa0c934ull},
+    {"x86-64/defaults/stereo", 0xff9ffb4fdbfa0b3ull},
+    {"x86-64/defaults/mono", 0x8d7bb4ba00fa6e4cull},
+    {"x86-64/boosted-soft-tran/stereo", 0x9c9a6eef1dec5d50ull},
+    {"x86-64/boosted-soft-tran/mono", 0xa79445e011df3dceull},
+    {"x86-64/bypassed-bands/stereo", 0x7f31ca3bcea9c595ull},
+    {"x86-64/bypassed-bands/mono", 0x368ec721acdade38ull},
+};
+
+bool HasAvx2Kernel() {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+[[gnu::target("avx2,fma"), gnu::noinline]] double MultiplyAdd(double a, double b, double c) {
+  return a * b + c;
+}
+
+// The AVX2 saturation curve gets fused multiply-adds only where the compiler
+// optimises enough to form them (not at the sanitizer build's -O1); without
+// them the AVX2 kernel rounds exactly like the plain one. This probe, built
+// with the curve's options, tells which build this is: a fused (1 + e)(1 - e) - 1
+// keeps the -e^2 that a rounded product loses.
+bool FormsFusedMultiplyAdds() {
+  volatile double a = 1.0 + 0x1p-30, b = 1.0 - 0x1p-30, c = -1.0;
+  return MultiplyAdd(a, b, c) != 0.0;
+}
+
+TEST(EngineFingerprint, BothKernelsRenderTheRecordedOutputBitForBit) {
+  std::ostringstream mismatches;
+  int compared = 0;
+  for (bool avx2 : {true, false}) {
+    if (avx2 && !HasAvx2Kernel()) continue; // this processor runs only the plain kernel
+    const EqEngine::Kernel kernel = avx2 ? EqEngine::Kernel::Automatic : EqEngine::Kernel::Baseline;
+    for (const Setting& setting : kSettings) {
+      for (bool stereo : {true, false}) {
+        const bool fused = avx2 && FormsFusedMultiplyAdds();
+        const std::string name = std::string(fused ? "avx2" : "x86-64") + "/" + setting.name +
+                                 (stereo ? "/stereo" : "/mono");
+        const auto expected = kFingerprints.find(name);
+        for (const auto& [blockName, blocks] : kBlocks) {
+          const uint64_t hash = Render(kernel, setting, blocks, stereo);
+          ++compared;
+          if (expected == kFingerprints.end() || expected->second != hash) {
+            mismatches << "    {\"" << name << "\", 0x" << std::hex << hash << std::dec
+                       << "ull}, // blocks of " << blockName << "\n";
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GE(compared, 30);
+  EXPECT_TRUE(mismatches.str().empty())
+      << "cases whose output differs, with their fingerprints now:\n"
+      << mismatches.str();
+}
+
+} // namespace
