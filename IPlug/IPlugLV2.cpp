@@ -166,6 +166,35 @@ void IPlugLV2::Process(std::uint32_t offset, int frames, bool bypassed) {
     RunProcessing(frames);
 }
 
+void IPlugLV2::SetUiLink(IPlugLV2UiLink* link) {
+  uiThread.store(std::this_thread::get_id());
+  uiLink.store(link);
+}
+
+IPlugLV2UiLink* IPlugLV2::UiLink() const {
+  return std::this_thread::get_id() == uiThread.load() ? uiLink.load() : nullptr;
+}
+
+void IPlugLV2::BeginParameterGesture(int index) {
+  if (IPlugLV2UiLink* link = UiLink()) link->ParameterGesture(index, true);
+}
+
+void IPlugLV2::SendParameterToHost(int index, double normalized) {
+  if (IPlugLV2UiLink* link = UiLink()) link->ParameterValue(index, normalized);
+}
+
+void IPlugLV2::EndParameterGesture(int index) {
+  if (IPlugLV2UiLink* link = UiLink()) link->ParameterGesture(index, false);
+}
+
+void IPlugLV2::AnnouncePresetChange() {
+  if (IPlugLV2UiLink* link = UiLink()) link->PresetChanged();
+}
+
+void IPlugLV2::ReportEditorSize(int width, int height) {
+  if (IPlugLV2UiLink* link = UiLink()) link->EditorSize(width, height);
+}
+
 void IPlugLV2::TimeSignature(int& numerator, int& denominator) {
   numerator = 0;
   denominator = 0;
@@ -226,6 +255,10 @@ LV2_State_Status IPlugLV2::RestoreHostState(LV2_State_Retrieve_Function retrieve
 
 std::string LV2MonoUri(const std::string& uri) {
   return uri + ":mono";
+}
+
+std::string LV2UiUri(const std::string& uri) {
+  return uri + ":ui";
 }
 
 // ---- the descriptor ----

@@ -3,12 +3,14 @@
 #include "IPlug/IPlugBase.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <lv2/core/lv2.h>
 #include <lv2/log/logger.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The port layout of one LV2 plug-in of a binding: audio inputs, audio outputs, one control
@@ -24,6 +26,19 @@ struct LV2PortLayout {
   int EnabledPort() const { return 2 * channels + parameters; }
   int LatencyPort() const { return EnabledPort() + 1; }
   int PortCount() const { return LatencyPort() + 1; }
+};
+
+// What the binding passes on to an open UI of the same instance: the editor's own changes,
+// which an LV2 host learns only from its UI's port writes. Called only on the UI's thread (the
+// one that set the link); changes made on other threads (a state restore) are not passed on.
+class IPlugLV2UiLink {
+public:
+  virtual ~IPlugLV2UiLink() = default;
+  virtual void ParameterGesture(int index, bool begin) = 0;
+  virtual void ParameterValue(int index, double normalized) = 0;
+  // A preset changed every value at once.
+  virtual void PresetChanged() = 0;
+  virtual void EditorSize(int width, int height) = 0;
 };
 
 // The plug-in core bound to LV2. The control ports are the truth: every run() reads them and
@@ -68,12 +83,15 @@ public:
   LV2_State_Status SaveHostState(LV2_State_Store_Function store, LV2_State_Handle handle);
   LV2_State_Status RestoreHostState(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
-  // Plug-in core to host: an LV2 host learns values from its own ports; nothing is sent.
-  void BeginParameterGesture(int) override {}
-  void SendParameterToHost(int, double) override {}
-  void EndParameterGesture(int) override {}
-  void AnnouncePresetChange() override {}
-  void ReportEditorSize(int, int) override {}
+  // Plug-in core to host: an LV2 host learns values from its own ports, which only a UI of the
+  // instance writes; without an open UI nothing is sent.
+  void BeginParameterGesture(int index) override;
+  void SendParameterToHost(int index, double normalized) override;
+  void EndParameterGesture(int index) override;
+  void AnnouncePresetChange() override;
+  void ReportEditorSize(int width, int height) override;
+  // [ui thread] The open UI (nullptr: none) that passes the editor's changes to the host.
+  void SetUiLink(IPlugLV2UiLink* link);
   // No transport is read: zeros.
   int SamplePosition() override { return 0; }
   double Tempo() override { return 0.0; }
@@ -98,11 +116,18 @@ private:
   const float* enabled = nullptr;
   float* latencyOut = nullptr;
   bool applyAllControls = true;
+  // The link, for the thread that set it only: no other thread touches the UI object, which
+  // that thread alone destroys.
+  IPlugLV2UiLink* UiLink() const;
+  std::atomic<IPlugLV2UiLink*> uiLink{nullptr};
+  std::atomic<std::thread::id> uiThread{};
 };
 
 // The plug-ins a module holds, in lv2_descriptor's order: every channel (2) under the plug-in's
 // URI, then mono under the URI with ":mono" added.
 std::string LV2MonoUri(const std::string& uri);
+// The URI of the plug-ins' editor UI (both plug-ins share it): the URI with ":ui" added.
+std::string LV2UiUri(const std::string& uri);
 
 // Supplied by the plug-in module: the plug-in class behind the binding (null when it cannot be
 // made), its URI, and whether its processing can run at a host rate; instantiation at a rate it

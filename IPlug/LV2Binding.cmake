@@ -9,5 +9,14 @@ target_link_libraries(korvel_lv2_binding PUBLIC korvel_core PkgConfig::LV2)
 set_target_properties(korvel_lv2_binding PROPERTIES CXX_VISIBILITY_PRESET hidden
                                                     VISIBILITY_INLINES_HIDDEN ON)
 
-add_library(korvel_lv2_turtle STATIC ${CMAKE_CURRENT_SOURCE_DIR}/IPlugLV2_Turtle.cpp)
+# The UI, in the plug-in's own binary (it reaches its instance through instance-access and opens
+# that instance's editor on an X11 screen). Objects, so its lv2ui_descriptor is linked in though
+# nothing of the module refers to it.
+add_library(korvel_lv2_ui OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/IPlugLV2UI.cpp)
+target_link_libraries(korvel_lv2_ui PUBLIC korvel_lv2_binding korvel_graphics korvel_window_x11)
+set_target_properties(korvel_lv2_ui PROPERTIES CXX_VISIBILITY_PRESET hidden
+                                               VISIBILITY_INLINES_HIDDEN ON)
+
+add_library(korvel_lv2_turtle STATIC ${CMAKE_CURRENT_SOURCE_DIR}/IPlugLV2_Turtle.cpp
+                                     ${CMAKE_CURRENT_SOURCE_DIR}/IPlugLV2UI_Turtle.cpp)
 target_link_libraries(korvel_lv2_turtle PUBLIC korvel_lv2_binding)

@@ -1,12 +1,16 @@
 #include "host/Commands.h"
 #include "host/EditorSession.h"
+#include "host/HostFrame.h"
 #include "host/KorvelState.h"
 #include "host/PendingFile.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 #include "platform/window/DrawingCaches.h"
 #include "platform/window/HeadlessScreen.h"
+#include "platform/window/X11Screen.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -28,6 +32,7 @@ struct Action {
 };
 
 struct EditorOptions {
+  bool window = false;
   std::string screenshot;
   int dpi = 96;
   std::vector<std::string> settings;
@@ -60,6 +65,10 @@ int ParseEditorOptions(const Arguments& args, EditorOptions& options) {
       continue;
     }
     Action action{arg, {}, {}, held};
+    if (arg == "--window") {
+      options.window = true;
+      continue;
+    }
     if (arg == "--screenshot") {
       if (!value(options.screenshot)) return UsageError("--screenshot needs a PNG file");
       continue;
@@ -105,10 +114,20 @@ int ParseEditorOptions(const Arguments& args, EditorOptions& options) {
     options.actions.push_back(action);
     held.clear();
   }
-  if (options.screenshot.empty()) return UsageError("editor needs --screenshot OUT.png");
+  if (options.window) {
+    // A person drives the window: scripted input and the headless screen's density are not
+    // the real display's.
+    if (!options.screenshot.empty() || !options.actions.empty() || options.dpi != 96)
+      return UsageError("editor --window takes only --set NAME=VALUE");
+    return kOk;
+  }
+  if (options.screenshot.empty())
+    return UsageError("editor needs --screenshot OUT.png or --window");
   if (!held.empty()) return UsageError("a modifier needs an action after it");
   return kOk;
 }
+
+int PrintFinalValues(PluginInstance& instance);
 
 void Perform(kw::HeadlessScreen& screen, kw::WindowHandle view, const Action& action) {
   for (kw::Key key : action.modifiers)
@@ -178,15 +197,88 @@ int ShowEditor(const std::string& modulePath, const EditorOptions& options,
   const AAX_Point size = session->ViewSize();
   std::fprintf(Results(), "editor %dx%d at %d dpi: %s\n", static_cast<int>(size.horz),
                static_cast<int>(size.vert), options.dpi, options.screenshot.c_str());
-  // The plug-in's own values, from its state: a preset applied in the editor changes them
-  // without telling the host, so the host's parameter copies may lag behind.
+  return PrintFinalValues(*instance);
+}
+
+// The plug-in's own values, from its state: a preset applied in the editor changes them
+// without telling the host, so the host's parameter copies may lag behind.
+int PrintFinalValues(PluginInstance& instance) {
+  std::string error;
   std::vector<unsigned char> bytes;
   KorvelState state;
-  if (instance->GetState(bytes) != AAX_SUCCESS || !KorvelState::Decode(bytes, state, error))
+  if (instance.GetState(bytes) != AAX_SUCCESS || !KorvelState::Decode(bytes, state, error))
     return Fail("the plug-in gave no readable state: " + error);
   std::fprintf(Results(), "preset: %s\n", Printable(state.presetName).c_str());
-  state.PrintValues(*instance);
+  state.PrintValues(instance);
   return kOk;
+}
+
+// ---- the editor in a real window ----
+
+volatile std::sig_atomic_t stopSignal = 0;
+// The screen an open menu or dialog runs on; a stop signal ends them too.
+std::atomic<kw::X11Screen*> signalledScreen{nullptr};
+// How long the loop sleeps at most between looks at the stop signal.
+constexpr int kLoopWaitMilliseconds = 50;
+
+void OnStopSignal(int signal) {
+  stopSignal = signal;
+  if (kw::X11Screen* screen = signalledScreen.load()) screen->Interrupt();
+}
+
+int RunEditorWindow(const std::string& modulePath, const EditorOptions& options,
+                    kw::X11Screen& screen) {
+  PluginModule::Options moduleOptions;
+  moduleOptions.windowSystem = static_cast<kw::WindowSystem*>(&screen);
+  std::string error;
+  auto module = PluginModule::Load(modulePath, moduleOptions, error);
+  if (!module) return Fail(error);
+  auto instance = PluginInstance::Create(*module, 2, 48000.0, error);
+  if (!instance) return Fail(error);
+  for (const std::string& setting : options.settings)
+    if (!ApplySetting(*instance, setting)) return kFailed;
+
+  const std::vector<std::string>& names = module->Effect()->Names();
+  const std::string title = names.empty() ? std::string("plug-in") : names.front();
+  const auto makeFrame = [&screen, &title](int width, int height) {
+    return HostFrame::Create(screen, title, width, height);
+  };
+  auto session = EditorSession::Open(*module, *instance, screen, makeFrame, error);
+  if (!session) return Fail(error);
+  const kw::WindowHandle frame = session->Frame();
+  while (stopSignal == 0 && !HostFrame::CloseRequested(screen, frame) && screen.IsWindow(frame)) {
+    screen.WaitAndDispatch(kLoopWaitMilliseconds);
+    // The host echoes what the editor sent, then lets the window follow the editor's size.
+    instance->DeliverPending();
+    session->Idle();
+  }
+  const AAX_Point size = session->ViewSize();
+  session.reset();
+  instance->DeliverPending();
+  std::fprintf(Results(), "editor %dx%d at %d dpi: %s\n", static_cast<int>(size.horz),
+               static_cast<int>(size.vert), screen.GetScreenDpi().x,
+               stopSignal != 0 ? "stopped by a signal" : "window closed");
+  return PrintFinalValues(*instance);
+}
+
+int EditorWindow(const std::string& modulePath, const EditorOptions& options) {
+  std::string error;
+  int status = kOk;
+  {
+    // The screen outlives the module's instance and editor, which run on it.
+    std::unique_ptr<kw::X11Screen> screen = kw::X11Screen::Open("", error);
+    if (!screen) return Fail(error);
+    stopSignal = 0;
+    signalledScreen.store(screen.get());
+    const auto previousInt = std::signal(SIGINT, &OnStopSignal);
+    const auto previousTerm = std::signal(SIGTERM, &OnStopSignal);
+    status = RunEditorWindow(modulePath, options, *screen);
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
+    signalledScreen.store(nullptr);
+  }
+  kw::ReleaseDrawingCaches();
+  return status;
 }
 
 } // namespace
@@ -194,6 +286,7 @@ int ShowEditor(const std::string& modulePath, const EditorOptions& options,
 int Editor(const std::string& modulePath, const Arguments& args) {
   EditorOptions options;
   if (const int status = ParseEditorOptions(args, options); status != kOk) return status;
+  if (options.window) return EditorWindow(modulePath, options);
   int status = kOk;
   {
     // The screen outlives the module's instance and editor, which run on it.

@@ -3,6 +3,7 @@
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 #include "platform/window/HeadlessScreen.h"
+#include "platform/window/WindowSystem.h"
 
 #include <cmath>
 
@@ -11,6 +12,15 @@ namespace kw = korvel::window;
 std::unique_ptr<EditorSession> EditorSession::Open(const PluginModule& module,
                                                    PluginInstance& instance,
                                                    kw::HeadlessScreen& screen, std::string& error) {
+  const auto makeFrame = [&screen](int width, int height) {
+    return screen.CreateFrame({0, 0, width, height});
+  };
+  return Open(module, instance, screen, makeFrame, error);
+}
+
+std::unique_ptr<EditorSession>
+EditorSession::Open(const PluginModule& module, PluginInstance& instance, kw::WindowSystem& screen,
+                    const FrameMaker& makeFrame, std::string& error) {
   const AAX_CCreateObjectProc create = module.Effect()->ProcPtr(AAX_eProcPtrID_Create_EffectGUI);
   if (!create) {
     error = "the plug-in registered no editor";
@@ -34,15 +44,19 @@ std::unique_ptr<EditorSession> EditorSession::Open(const PluginModule& module,
     error = "the plug-in has no editor to show";
     return nullptr;
   }
-  session->frame = screen.CreateFrame(
-      {0, 0, static_cast<int>(std::lround(size.horz)), static_cast<int>(std::lround(size.vert))});
+  session->frame =
+      makeFrame(static_cast<int>(std::lround(size.horz)), static_cast<int>(std::lround(size.vert)));
+  if (session->frame == kw::WindowHandle::None) {
+    error = "the host's plug-in window could not be made";
+    return nullptr;
+  }
   session->container = std::make_unique<HostViewContainer>(screen, session->frame);
   session->gui->SetViewContainer(session->container.get());
   if (session->View() == kw::WindowHandle::None) {
     error = "the plug-in's editor window did not open";
     return nullptr;
   }
-  screen.PaintPending();
+  session->PaintPending(session->frame);
   return session;
 }
 
@@ -68,11 +82,17 @@ AAX_Point EditorSession::ViewSize() const {
 
 void EditorSession::Idle() {
   container->ApplyPendingSize();
-  screen.PaintPending();
+  PaintPending(frame);
 }
 
 void EditorSession::Reopen() {
   gui->SetViewContainer(nullptr);
   gui->SetViewContainer(container.get());
-  screen.PaintPending();
+  PaintPending(frame);
+}
+
+void EditorSession::PaintPending(kw::WindowHandle window) {
+  screen.UpdateNow(window);
+  for (kw::WindowHandle child : screen.GetChildren(window))
+    PaintPending(child);
 }

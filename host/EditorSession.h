@@ -4,6 +4,7 @@
 #include "platform/aax/AAX_IEffectGUI.h"
 #include "platform/window/WindowTypes.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,10 +13,12 @@ class PluginModule;
 
 namespace korvel::window {
 class HeadlessScreen;
-}
+class WindowSystem;
+} // namespace korvel::window
 
 // An instance's editor as a host shows it: the editor object from creation procedure 1,
-// connected to the instance, opened inside a plug-in window of the editor's size on the screen.
+// connected to the instance, opened inside a plug-in window of the editor's size on the window
+// system (the headless screen, or a real display for a person to use).
 // Closing (destruction) withdraws the view container and deletes the editor object; the
 // plug-in's graphics object lives on with the instance. User-interface thread.
 class EditorSession {
@@ -24,6 +27,11 @@ public:
   static std::unique_ptr<EditorSession> Open(const PluginModule& module, PluginInstance& instance,
                                              korvel::window::HeadlessScreen& screen,
                                              std::string& error);
+  // The host's plug-in window for an editor of width x height pixels; None when it cannot.
+  using FrameMaker = std::function<korvel::window::WindowHandle(int width, int height)>;
+  static std::unique_ptr<EditorSession> Open(const PluginModule& module, PluginInstance& instance,
+                                             korvel::window::WindowSystem& system,
+                                             const FrameMaker& makeFrame, std::string& error);
   ~EditorSession();
   EditorSession(const EditorSession&) = delete;
   EditorSession& operator=(const EditorSession&) = delete;
@@ -42,9 +50,10 @@ public:
   void Reopen();
 
 private:
-  EditorSession(korvel::window::HeadlessScreen& screen) : screen(screen) {}
+  explicit EditorSession(korvel::window::WindowSystem& system) : screen(system) {}
+  void PaintPending(korvel::window::WindowHandle window);
 
-  korvel::window::HeadlessScreen& screen;
+  korvel::window::WindowSystem& screen;
   std::unique_ptr<AAX_IACFUnknown> object;
   AAX_IEffectGUI* gui = nullptr;
   korvel::window::WindowHandle frame = korvel::window::WindowHandle::None;

@@ -54,6 +54,10 @@ commands:
         --dismiss                 dismiss the next popup menu
         --save-name TEXT          answer the next file dialog
         --alt --ctrl --shift      held for the next action
+  editor --window [--set NAME=VALUE]...
+      Opens the plug-in's editor in a window of its own on the X display ($DISPLAY) for a
+      person to use; the density comes from the display's Xft.dpi (96 without one). When the
+      window is closed, or on Ctrl-C or SIGTERM, prints the preset name and every final value.
   response OUT.png|OUT.svg [--csv FILE] [--rate HZ] [--level DBFS] [--set NAME=VALUE]...
                            [--preset NAME] [--load-state FILE] [--compare NAME=VALUE...]
       Measures the frequency response of the settings through the module as a mono render at

@@ -3,6 +3,7 @@
 //
 // usage: korvel-lv2-turtle BUNDLE_DIR BINARY_NAME
 
+#include "IPlug/IPlugLV2UI_Turtle.h"
 #include "IPlug/IPlugLV2_Turtle.h"
 
 #include <cstdio>
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
   info.uri = LV2PluginUri();
   info.binary = argv[2];
   info.license = kLicense;
+  // Both plug-ins share the editor, an X11 UI in the same binary.
+  info.pluginExtra = LV2UiPluginTurtle(info.uri);
+  info.manifestExtra = LV2UiManifestTurtle(info.uri, info.binary);
+  info.manifestExtra.insert(info.manifestExtra.begin(), '\n');
   const std::string bundle = argv[1];
   const bool written =
       WriteFile(bundle + "/manifest.ttl", LV2ManifestTurtle(info, kPluginTurtle)) &&

@@ -58,7 +58,7 @@ public:
   // new image surface the caller destroys; nullptr for an unknown window.
   cairo_surface_t* CaptureWindow(WindowHandle window) const;
   bool WriteWindowPng(WindowHandle window, const std::string& path) const;
-  std::vector<WindowHandle> GetChildren(WindowHandle window) const;
+  std::vector<WindowHandle> GetChildren(WindowHandle window) const override;
 
   // ---- driver: input ----
   // Mouse input goes to the capturing window, else to the deepest visible

@@ -53,6 +53,8 @@ public:
   virtual bool IsWindow(WindowHandle window) const = 0;
   virtual WindowHandle GetParent(WindowHandle window) const = 0;
   virtual WindowHandle GetRootAncestor(WindowHandle window) const = 0;
+  // The child windows, bottom to top.
+  virtual std::vector<WindowHandle> GetChildren(WindowHandle window) const = 0;
   virtual std::vector<WindowHandle> GetTopLevelWindows() const = 0;
   virtual std::uint32_t GetStyle(WindowHandle window) const = 0;
   virtual std::string GetClassName(WindowHandle window) const = 0;

@@ -53,6 +53,8 @@ namespace WindowStyle {
 constexpr std::uint32_t Child = 1u << 0;    // placed inside its parent's client area
 constexpr std::uint32_t Visible = 1u << 1;  // shown (hidden windows take no mouse input)
 constexpr std::uint32_t MdiChild = 1u << 2; // a document window inside a multi-document frame
+constexpr std::uint32_t Popup = 1u
+                                << 3; // top-level, not placed or decorated by the desktop (menus)
 // Edit-box text alignment; none of them means left.
 constexpr std::uint32_t AlignCenter = 1u << 8;
 constexpr std::uint32_t AlignRight = 1u << 9;
