@@ -155,7 +155,7 @@ bool MeasureCurve(const PluginModule& module, const ResponseOptions& options,
   if (!ResponseMeasurement::Measure(settings, render, measured.curve.points, error)) {
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.0f", options.rate);
-    Fail(std::string("cannot measure at ") + rate + " Hz: " + error);
+    Fail(std::string("no response at ") + rate + " Hz: " + error);
     return false;
   }
   return true;

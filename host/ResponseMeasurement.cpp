@@ -75,7 +75,7 @@ bool ResponseMeasurement::Measure(const Settings& settings, const RenderFunction
     render(input.data() + start, output.data() + start, frames);
   }
   if (!std::all_of(output.begin(), output.end(), [](float v) { return std::isfinite(v); })) {
-    error = "the chain cannot run at this rate: its output is not finite";
+    error = "the output is not finite, so the chain cannot run at this rate";
     return false;
   }
 
