@@ -1,5 +1,6 @@
 # The front door: every job of the project starts here.
-#   make test   install what the build needs, build twice (optimised, sanitizers), run every test
+#   make test   install what the build needs, build three times (optimised, ASan+UBSan, TSan) and
+#               run every test in the first two, the tests that use threads in the third
 #   make demo   the main job: render demo audio through the built plug-in module
 #   make bench  build and run the benchmarks
 #   make bench-peers  install the peer LV2 plug-ins, run Korvel's LV2 build beside them
@@ -8,6 +9,7 @@
 JOBS        ?= $(shell nproc)
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
+TSAN_BUILD  ?= build-tsan
 BENCH_BUILD ?= build-bench
 CMAKE_FLAGS ?=
 LV2_INSTALL_DIR ?= $(HOME)/.lv2
@@ -15,7 +17,16 @@ LV2_INSTALL_DIR ?= $(HOME)/.lv2
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build test test-release test-asan bench bench-peers demo install format clean
+# ThreadSanitizer runs only the programs and tests that use threads: the concurrent setter,
+# parameter, state and editor tests, the render paths with the editor animating, and the thread
+# stress test. A test that starts threads belongs in TSAN_TESTS. The address space is laid out
+# without randomisation, which ThreadSanitizer's memory map needs on some kernels.
+TSAN_TARGETS = support_tests IPlug_tests equaliser_tests plugin_tests editor_tests \
+               host_module_tests host_editor_tests host_stress_tests
+TSAN_TESTS   = Concurrent|AnotherThread|MayOverlap|HoldsTheLock|WhileAudioRenders|WhileTheEditorAnimates|OnlyCountsTheCallingThread|ThreadStress
+TSAN_ENV     = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+.PHONY: all deps build test test-release test-asan test-tsan bench bench-peers demo install format clean
 
 all: build
 
@@ -31,6 +42,7 @@ build: deps
 test: deps
 	$(MAKE) --no-print-directory test-release
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-tsan
 
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -40,6 +52,13 @@ test-asan:
 	      -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j$(JOBS)
+
+test-tsan:
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	      -DKORVEL_SANITIZE_THREAD=ON -DKORVEL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j$(JOBS) --target $(TSAN_TARGETS)
+	cd $(TSAN_BUILD) && $(TSAN_ENV) setarch $$(uname -m) -R \
+	  ctest --output-on-failure --no-tests=error -j$(JOBS) -R '$(TSAN_TESTS)'
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEL_ASSERTIONS=OFF -DKORVEL_BUILD_TESTS=OFF $(CMAKE_FLAGS)
@@ -93,4 +112,4 @@ format:
 	  | xargs -r clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD)

@@ -13,6 +13,15 @@ if(KORVEL_ASSERTIONS)
   endforeach()
 endif()
 
+if(KORVEL_SANITIZE AND KORVEL_SANITIZE_THREAD)
+  message(FATAL_ERROR "KORVEL_SANITIZE and KORVEL_SANITIZE_THREAD exclude each other: one sanitizer build each")
+endif()
+
+if(KORVEL_SANITIZE_THREAD)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(KORVEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)

@@ -128,6 +128,11 @@ void Korvel::SetMaxBlockSize(int frames) {
 void Korvel::ProcessDouble(double** inputs, double** outputs, int frames) {
   frames = std::min(frames, BlockSize());
   if (frames <= 0) return;
+  // Below the lowest rate the chain is stable at, the delayed input goes through unchanged.
+  if (!EqEngine::SupportsSampleRate(EngineSampleRate())) {
+    PassThroughBuffers(frames);
+    return;
+  }
   const bool bypassed = engine->IsBypassed();
   bypassFade.SetLength(BypassFadeFrames(SamplingRate()));
   if (!processingStarted) {

@@ -63,7 +63,8 @@ public:
   // Audio thread. The bypass delay line is fed on every block; switching "Bypass" crossfades
   // between the engine's output and the delayed input over kBypassFadeSeconds. While wholly
   // bypassed the output is the delayed input and the engine stands still; a "Bypass" already on
-  // at the first block plays the delayed input from its first sample.
+  // at the first block plays the delayed input from its first sample. At an engine rate its
+  // filters are not stable at (EqEngine::SupportsSampleRate) the delayed input goes through.
   void ProcessDouble(double** inputs, double** outputs, int frames) override;
   // Also sizes the delayed-input buffers. Before processing starts.
   void SetMaxBlockSize(int frames) override;

@@ -1,3 +1,4 @@
+#include "equaliser/engine/EqEngine.h"
 #include "host/Commands.h"
 #include "host/KorvelState.h"
 #include "host/PendingFile.h"
@@ -164,6 +165,13 @@ bool ReadBytes(const std::string& path, std::size_t limit, std::vector<unsigned 
   }
   bytes.assign(text.begin(), text.end());
   return true;
+}
+
+int LowestSupportedRate() {
+  int rate = 1;
+  while (!EqEngine::SupportsSampleRate(rate))
+    ++rate;
+  return rate;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

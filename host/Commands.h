@@ -61,6 +61,9 @@ std::string ValueWithUnit(const std::string& text);
 // or larger file is refused with the reason, without blocking.
 bool ReadBytes(const std::string& path, std::size_t limit, std::vector<unsigned char>& bytes,
                std::string& error);
+// The lowest whole rate in Hz at which the plug-in's chain is stable; below it the plug-in would
+// only pass the audio through.
+int LowestSupportedRate();
 // Two names for one file: the same file once links, "." and ".." are resolved, or two names
 // of one existing file (a hard link).
 bool SameFile(const std::string& a, const std::string& b);

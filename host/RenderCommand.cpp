@@ -1,3 +1,4 @@
+#include "equaliser/engine/EqEngine.h"
 #include "host/AudioFile.h"
 #include "host/Commands.h"
 #include "host/PendingFile.h"
@@ -136,6 +137,10 @@ int Render(const std::string& modulePath, const Arguments& args) {
   if (channels != 1 && channels != 2)
     return Fail(options.input + " has " + std::to_string(channels) +
                 " channels: Korvel takes mono or stereo input");
+  if (!EqEngine::SupportsSampleRate(input.sampleRate))
+    return Fail(options.input + " is at " + std::to_string(input.sampleRate) +
+                " Hz: Korvel needs a sample rate of at least " +
+                std::to_string(LowestSupportedRate()) + " Hz");
   // Outputs are opened first, so one that cannot be written is reported before any rendering,
   // and neither appears unless the whole render succeeds.
   AudioFile::FloatWavWriter writer(options.output);

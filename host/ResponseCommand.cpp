@@ -1,3 +1,4 @@
+#include "equaliser/engine/EqEngine.h"
 #include "host/Commands.h"
 #include "host/PendingFile.h"
 #include "host/PluginInstance.h"
@@ -63,8 +64,6 @@ int ParseResponseOptions(const Arguments& args, ResponseOptions& options) {
           options.rate > kMaxRate || options.rate != std::floor(options.rate))
         return UsageError("--rate takes a whole number of hertz up to 768000, not \"" + text +
                           "\"");
-      if (options.rate <= 2.0 * ResponseMeasurement::kLowestFrequency)
-        return UsageError("--rate must be above 20 Hz: the response starts at 10 Hz");
     } else if (arg == "--level") {
       if (!value(text) || !ParseNumber(text, options.levelDb) || options.levelDb < kLowestLevelDb ||
           options.levelDb > 0.0)
@@ -187,6 +186,14 @@ int Response(const std::string& modulePath, const Arguments& args) {
   ResponsePlot::Format format;
   if (!ResponsePlot::FormatFor(options.picture, format))
     return UsageError("response draws a .png or .svg picture, not " + options.picture);
+  char rate[32];
+  std::snprintf(rate, sizeof rate, "%.0f", options.rate);
+  if (!EqEngine::SupportsSampleRate(options.rate))
+    return Fail(std::string("Korvel cannot run at ") + rate +
+                " Hz: it needs a sample rate of at least " + std::to_string(LowestSupportedRate()) +
+                " Hz");
+  if (options.rate <= 2.0 * ResponseMeasurement::kLowestFrequency)
+    return UsageError("--rate must be above 20 Hz: the response starts at 10 Hz");
 
   // Both outputs are opened before measuring, so a folder that cannot be written is reported
   // at once, and neither appears unless everything succeeds.

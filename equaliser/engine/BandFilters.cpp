@@ -16,31 +16,47 @@ BandFilter::BandFilter(double rate, double lowestFrequency)
 
 void BandFilter::SetRateFields(double rate) {
   sampleRate = rate;
-  maxFrequency = rate / 2.0 - 1.0;
+  maxFrequency = MaxFrequencyFor(rate);
   if (frequency > maxFrequency) frequency = maxFrequency;
   omega = 2.0 * std::numbers::pi * frequency / sampleRate;
+}
+
+void BandFilter::BeginWrite() {
+  // Acquire: none of the stores that follow can be seen before the version turns odd.
+  version.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void BandFilter::EndWrite() {
+  version.store(version.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 void BandFilter::SetFrequency(double hz) {
   frequency = hz > maxFrequency ? maxFrequency : std::max(minFrequency, hz);
   omega = 2.0 * std::numbers::pi * frequency / sampleRate;
+  BeginWrite();
   ComputeCoefficients();
+  EndWrite();
 }
 
 void BandFilter::SetGainDb(double db) {
   const double clamped = std::clamp(db, -kMaxGainDb, kMaxGainDb);
+  BeginWrite();
   gainDb.store(clamped);
   gainLinear.store(std::exp(clamped * kLn10Over20));
   ComputeCoefficients();
+  EndWrite();
 }
 
 void BandFilter::SetSampleRate(double rate) {
   SetRateFields(rate);
+  BeginWrite();
   ComputeCoefficients();
+  EndWrite();
 }
 
 LowShelfFilter::LowShelfFilter(double rate) : BandFilter(rate, 0.1) {
   ComputeCoefficients();
+  Load(); // the reader's first whole set
 }
 
 void LowShelfFilter::ComputeCoefficients() {
@@ -57,6 +73,7 @@ void LowShelfFilter::Process(double* buffer, int count) {
 
 HighShelfFilter::HighShelfFilter(double rate) : BandFilter(rate, 0.1) {
   ComputeCoefficients();
+  Load(); // the reader's first whole set
 }
 
 void HighShelfFilter::ComputeCoefficients() {
@@ -73,6 +90,7 @@ void HighShelfFilter::Process(double* buffer, int count) {
 
 PeakFilter::PeakFilter(double rate) : BandFilter(rate, 0.1) {
   ComputeCoefficients();
+  Load(); // the reader's first whole set
 }
 
 void PeakFilter::ComputeCoefficients() {
@@ -91,6 +109,7 @@ void PeakFilter::Process(double* buffer, int count) {
 
 HighPassFilter::HighPassFilter(double rate) : BandFilter(rate, 5.0) {
   ComputeCoefficients();
+  Load(); // the reader's first whole set
 }
 
 void HighPassFilter::ComputeCoefficients() {

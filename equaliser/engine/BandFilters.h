@@ -8,8 +8,12 @@
 // Coefficients, gains and bypass flags are atomic: a setter thread stores them
 // while the audio thread reads them; the filters' own Process reloads them for
 // every sample (the engine's kernel every 16 samples), so a change takes effect
-// within a few samples and one sample may mix old and new values. The
-// frequency fields are plain and belong to the setter thread.
+// within a few samples. A filter's coefficients and gain are read as one set
+// (Load): a mix of old and new values can put a second-order filter's poles
+// outside the unit circle (a high-pass moved from 5 Hz to 1 kHz, read with its
+// new beta and old gamma, grows by 1.2 per sample), and a host automating fast
+// enough kept such mixes coming until the output overflowed. The frequency
+// fields are plain and belong to the setter thread.
 
 // Added to and then subtracted from every recursive value: magnitudes far
 // below it come out as exactly zero, so no denormal number enters a state.
@@ -48,20 +52,49 @@ public:
   // Lowers the frequency to the new maximum if needed, never raises it back.
   void SetSampleRate(double rate);
 
+  // The highest frequency a filter at this rate takes: rate / 2 - 1 Hz, so omega stays below pi.
+  static double MaxFrequencyFor(double rate) { return rate / 2.0 - 1.0; }
+
   double SampleRate() const { return sampleRate; }
   double Frequency() const { return frequency; }
   double MinFrequency() const { return minFrequency; }
   double MaxFrequency() const { return maxFrequency; }
   double Omega() const { return omega; }
   double GainDb() const { return gainDb.load(std::memory_order_relaxed); }
-  double GainLinear() const { return gainLinear.load(std::memory_order_relaxed); }
+  double GainLinear() const { return gainLinear.load(std::memory_order_acquire); }
 
 protected:
   BandFilter(double sampleRate, double minFrequency);
   ~BandFilter() = default;
   virtual void ComputeCoefficients() = 0;
 
+  // A sequence lock over the coefficients and the gain: odd while a setter
+  // stores them. Setters are serialised by their caller (the engine's setter
+  // lock). The reader (one thread at a time: the audio thread) never waits:
+  // when a few attempts all overlap a setter's stores, it keeps the last whole
+  // set it read, and the change is heard from a later read.
+  template <typename Set, typename Read>
+  Set ReadConsistent(Read read, Set& lastWhole) const {
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+      // The reads are acquire loads: one that sees a setter's store also sees that the setter
+      // had begun, so the second look at the version cannot miss it.
+      const unsigned before = version.load(std::memory_order_acquire);
+      const Set values = read();
+      if ((before & 1u) == 0 && version.load(std::memory_order_relaxed) == before) {
+        lastWhole = values;
+        return values;
+      }
+    }
+    return lastWhole;
+  }
+
 private:
+  static constexpr int kReadAttempts = 16;
+
+  // Around every change of coefficients after construction.
+  void BeginWrite();
+  void EndWrite();
+
   void SetRateFields(double rate);
 
   double sampleRate;
@@ -71,6 +104,7 @@ private:
   double omega;
   std::atomic<double> gainDb{1.0};
   std::atomic<double> gainLinear;
+  std::atomic<unsigned> version{0};
 };
 
 // x + (A - 1) r, with r a first-order low-pass of the input.
@@ -83,7 +117,12 @@ public:
   explicit LowShelfFilter(double sampleRate);
 
   Coefficients Load() const {
-    return {a1.load(std::memory_order_relaxed), b0.load(std::memory_order_relaxed), GainLinear()};
+    return ReadConsistent(
+        [this]() -> Coefficients {
+          return {a1.load(std::memory_order_acquire), b0.load(std::memory_order_acquire),
+                  GainLinear()};
+        },
+        lastWhole);
   }
   template <typename T>
   static T Tick(T x, const Coefficients& c, FirstOrderState<T>& s) {
@@ -102,6 +141,7 @@ private:
 
   std::atomic<double> a1{0.0}, b0{0.0};
   FirstOrderState<double> state;
+  mutable Coefficients lastWhole{}; // the reader's
 };
 
 // x + (A - 1) r, with r a first-order high-pass of the input.
@@ -114,7 +154,12 @@ public:
   explicit HighShelfFilter(double sampleRate);
 
   Coefficients Load() const {
-    return {a1.load(std::memory_order_relaxed), b0.load(std::memory_order_relaxed), GainLinear()};
+    return ReadConsistent(
+        [this]() -> Coefficients {
+          return {a1.load(std::memory_order_acquire), b0.load(std::memory_order_acquire),
+                  GainLinear()};
+        },
+        lastWhole);
   }
   template <typename T>
   static T Tick(T x, const Coefficients& c, FirstOrderState<T>& s) {
@@ -133,6 +178,7 @@ private:
 
   std::atomic<double> a1{0.0}, b0{0.0};
   FirstOrderState<double> state;
+  mutable Coefficients lastWhole{}; // the reader's
 };
 
 // The Mid band: x + (A - 1) r, with r a band-pass of quality 1.25.
@@ -146,8 +192,12 @@ public:
   explicit PeakFilter(double sampleRate);
 
   Coefficients Load() const {
-    return {beta.load(std::memory_order_relaxed), gamma.load(std::memory_order_relaxed),
-            h.load(std::memory_order_relaxed), GainLinear()};
+    return ReadConsistent(
+        [this]() -> Coefficients {
+          return {beta.load(std::memory_order_acquire), gamma.load(std::memory_order_acquire),
+                  h.load(std::memory_order_acquire), GainLinear()};
+        },
+        lastWhole);
   }
   template <typename T>
   static T Tick(T x, const Coefficients& c, SecondOrderState<T>& s) {
@@ -168,6 +218,7 @@ private:
 
   std::atomic<double> beta{0.0}, gamma{0.0}, h{0.0};
   SecondOrderState<double> state;
+  mutable Coefficients lastWhole{}; // the reader's
 };
 
 // Second-order high-pass with damping 1.375 (Q about 0.727); no gain of its own.
@@ -181,8 +232,12 @@ public:
   explicit HighPassFilter(double sampleRate);
 
   Coefficients Load() const {
-    return {beta.load(std::memory_order_relaxed), gamma.load(std::memory_order_relaxed),
-            a.load(std::memory_order_relaxed)};
+    return ReadConsistent(
+        [this]() -> Coefficients {
+          return {beta.load(std::memory_order_acquire), gamma.load(std::memory_order_acquire),
+                  a.load(std::memory_order_acquire)};
+        },
+        lastWhole);
   }
   template <typename T>
   static T Tick(T x, const Coefficients& c, SecondOrderState<T>& s) {
@@ -204,4 +259,5 @@ private:
 
   std::atomic<double> beta{0.0}, gamma{0.0}, a{0.0};
   SecondOrderState<double> state;
+  mutable Coefficients lastWhole{}; // the reader's
 };

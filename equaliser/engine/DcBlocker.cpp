@@ -3,10 +3,14 @@
 #include <numbers>
 
 DcBlocker::DcBlocker(double cutoffHz, double rate)
-    : coef(1.0 - 2.0 * std::numbers::pi * cutoffHz / rate), cutoff(cutoffHz) {}
+    : coef(CoefficientFor(cutoffHz, rate)), cutoff(cutoffHz) {}
+
+double DcBlocker::CoefficientFor(double cutoffHz, double rate) {
+  return 1.0 - 2.0 * std::numbers::pi * cutoffHz / rate;
+}
 
 void DcBlocker::SetSampleRate(double rate) {
-  coef.store(1.0 - 2.0 * std::numbers::pi * cutoff / rate);
+  coef.store(CoefficientFor(cutoff, rate));
 }
 
 void DcBlocker::Process(double* buffer, int count) {

@@ -8,6 +8,10 @@ class DcBlocker {
 public:
   DcBlocker(double cutoff, double rate);
 
+  // R for a cutoff and rate in Hz. The blocker is stable while R > -1, that is for rates above
+  // pi * cutoff.
+  static double CoefficientFor(double cutoff, double rate);
+
   // [setter thread] Recomputes R; the state is kept.
   void SetSampleRate(double rate);
   // [audio thread] In place; R is read once per call.

@@ -44,6 +44,15 @@ struct EqEngine::BlockSettings {
   bool phaseInverted;
 };
 
+bool EqEngine::SupportsSampleRate(double hostRate) {
+  // Stability only grows with the rate, so the whole part deciding covers the rate itself.
+  const double rate = kOversampling * std::floor(hostRate);
+  if (!std::isfinite(rate)) return false;
+  const bool dcBlockerStable = DcBlocker::CoefficientFor(kDcCutoff, rate) > -1.0;
+  const bool bandFiltersStable = BandFilter::MaxFrequencyFor(rate) > 0.0;
+  return dcBlockerStable && bandFiltersStable;
+}
+
 EqEngine::EqEngine(double sampleRate)
     : dcBlockerL(kDcCutoff, kOversampling * sampleRate),
       dcBlockerR(kDcCutoff, kOversampling * sampleRate),
@@ -92,18 +101,6 @@ void EqEngine::SetSampleRate(double hostRate) {
   dcBlockerL.SetSampleRate(rate);
   dcBlockerR.SetSampleRate(rate);
   transientShaper.Configure(kFastShape, kSlowShape, rate);
-}
-
-bool EqEngine::SupportsSampleRate(double hostRate) {
-  // The DC blocker's R = 1 - 2 pi fc / (4 fs) stays above -1 while fs > pi fc / 4. The band
-  // filters keep their poles inside the unit circle for any frequency strictly between 0 and the
-  // oversampled Nyquist frequency; their clamp to (Nyquist - 1 Hz) keeps the frequency there once
-  // the oversampled rate exceeds 2 Hz. The half-band filters' coefficients do not depend on the
-  // rate. The engine runs at whole hertz, so the limit is the next whole number above both.
-  const double dcLimit = std::numbers::pi * kDcCutoff / kOversampling;
-  const double bandLimit = 2.0 / kOversampling;
-  const double lowest = std::floor(std::max(dcLimit, bandLimit)) + 1.0;
-  return std::isfinite(hostRate) && hostRate >= lowest;
 }
 
 const EqStage& EqEngine::Stage(int channel, int position) const {

@@ -29,6 +29,19 @@ public:
   static constexpr int kMaxBlockFrames = 16384;
   static constexpr int kOversampling = 4;
 
+  // [any thread] Whether every filter of the chain is stable at this host rate (in Hz) for every
+  // parameter value: the chain is stable above 15 pi / 4 = 11.78 Hz, and the plug-in runs the
+  // engine at the host rate truncated to whole hertz, so a rate counts from 12 Hz (11.99 Hz
+  // would run at 11). Below it the output grows without bound; the plug-in passes its input
+  // through instead.
+  //
+  // At the oversampled rate F = 4 x hostRate: the DC blocker's R = 1 - 2 pi 15 / F is above -1
+  // only for F > 15 pi. The band filters take frequencies up to F / 2 - 1, so omega < pi; every
+  // one of them keeps its poles inside the unit circle for 0 < omega < pi whatever the gain
+  // (shelves: K > 0 gives |a1| < 1; peak and high-pass: |2 beta| < 1 and |2 gamma| <
+  // 1 + 2 beta), which needs F / 2 - 1 > 0, that is F > 2. The DC blocker decides.
+  static bool SupportsSampleRate(double hostRate);
+
   // [main thread] The sample rate is the host rate in Hz.
   explicit EqEngine(double sampleRate);
   EqEngine(const EqEngine&) = delete;
@@ -40,9 +53,6 @@ public:
   void SetParameter(int index, double value, double normalized, double hostRate);
   // [any thread] Recomputes coefficients only; signal states are kept.
   void SetSampleRate(double hostRate);
-  // [any thread] True for a finite host rate in Hz at or above the lowest whole number of hertz
-  // at which every filter of the chain is stable for every parameter value.
-  static bool SupportsSampleRate(double hostRate);
   // [any thread] The whole-effect "Bypass" switch; the engine itself does not
   // act on it, the plug-in passes the audio through instead.
   bool IsBypassed() const { return bypassed.load(std::memory_order_relaxed); }

@@ -47,9 +47,9 @@ TEST(IPlugBaseAllocation, StateChunkGrowthIsAmortised) {
   for (int i = 0; i < 250000; ++i)
     chunk.Append(static_cast<double>(i));
   EXPECT_EQ(chunk.Size(), 2000000);
-  // Geometric growth from 4 KiB to 2 MB takes about a dozen reallocations; a fixed increment
-  // would take hundreds.
-  EXPECT_LT(counter.Count(), 20u);
+  // Geometric growth from 4 KiB to 2 MB takes about a dozen reallocations, each an allocation
+  // and a release; a fixed increment would take hundreds.
+  EXPECT_LT(counter.Count(), 40u);
   double last = 0.0;
   chunk.ReadAt(chunk.Size() - 8, last);
   EXPECT_EQ(last, 249999.0);

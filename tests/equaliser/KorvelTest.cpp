@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -263,6 +264,41 @@ TEST_F(KorvelTest, ResetFollowsTheHostRateInWholeHertz) {
     plug->SetSamplingRate(unusable);
     plug->Reset();
     EXPECT_EQ(plug->EngineSampleRate(), 88200) << unusable;
+  }
+}
+
+// Below 12 Hz the DC blocker's recursion grows without bound (its coefficient falls below -1):
+// the output was NaN and infinities. There the plug-in passes its input through, delayed; from
+// 12 Hz up the engine runs, and settings that load every stage stay finite.
+TEST_F(KorvelTest, EveryRateGivesFiniteOutputAndLowRatesPassTheInputThrough) {
+  StereoBlock noise;
+  for (int i = 0; i < 4096; ++i) {
+    noise.left.push_back(static_cast<float>(0.9 * std::sin(0.37 * i * i)));
+    noise.right.push_back(static_cast<float>(0.9 * std::cos(1.1 * i)));
+  }
+  for (const double rate : {1.0, 2.0, 5.0, 11.0, 11.9, 12.0, 13.0, 20.0, 100.0, 8000.0}) {
+    auto plug = Make();
+    plug->SetSamplingRate(rate);
+    plug->Reset();
+    for (const auto& [index, value] : {std::pair{Korvel::kDrive, 12.0},
+                                       {Korvel::kLowShelfGain, 12.0},
+                                       {Korvel::kMidGain, -12.0},
+                                       {Korvel::kHighShelfGain, 12.0},
+                                       {Korvel::kHighPassFreq, 1000.0},
+                                       {Korvel::kSoftTran, 1.0}})
+      SetPlain(*plug, index, value);
+    const StereoBlock out = Render(*plug, noise);
+    bool finite = true, delayedInput = true;
+    constexpr std::size_t kDelay = Korvel::kLatencySamples;
+    for (std::size_t i = 0; i < noise.left.size(); ++i) {
+      finite &= std::isfinite(out.left[i]) && std::isfinite(out.right[i]);
+      const float left = i < kDelay ? 0.0f : noise.left[i - kDelay];
+      const float right = i < kDelay ? 0.0f : noise.right[i - kDelay];
+      delayedInput &= out.left[i] == left && out.right[i] == right;
+    }
+    EXPECT_TRUE(finite) << rate << " Hz";
+    // 11.9 Hz runs the engine at 11 Hz: the plug-in follows the host rate in whole hertz.
+    EXPECT_EQ(delayedInput, rate < 12.0) << rate << " Hz";
   }
 }
 

@@ -1,5 +1,5 @@
 # Fails unless `make demo` builds exactly the programs it runs (and the module korvel-host
-# loads), while `make test` still builds the whole tree. Reads the recipes with `make -n`, which
+# loads), while `make test` still builds the whole tree (optimised and with ASan+UBSan). Reads the recipes with `make -n`, which
 # runs nothing.
 #   cmake -DSOURCE=path/to/checkout -DBUILD=some/build/folder -P CheckDemoTargets.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -51,8 +51,18 @@ build_lines(test test)
 if(NOT test_builds)
   message(FATAL_ERROR "make test builds nothing")
 endif()
+# The ThreadSanitizer build holds only the programs with tests that use threads; the others
+# build everything.
+set(whole 0)
 foreach(line IN LISTS test_builds)
+  if(line MATCHES "^cmake --build [^ ]*tsan ")
+    continue()
+  endif()
   if(line MATCHES "--target")
     message(FATAL_ERROR "make test builds only part of the tree: ${line}")
   endif()
+  math(EXPR whole "${whole} + 1")
 endforeach()
+if(whole LESS 2)
+  message(FATAL_ERROR "make test no longer builds the whole tree twice: ${test_builds}")
+endif()

@@ -1,16 +1,21 @@
 // The editor bridge of the real module, opened the way a host opens it: the editor object from
 // creation procedure 1 inside a plug-in window on the headless screen.
 
+#include "AllocationCounter.h"
+#include "HostedEditor.h"
 #include "TemporaryHome.h"
 #include "host/EditorSession.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 #include "platform/window/HeadlessScreen.h"
 
+#include <atomic>
 #include <cairo.h>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -25,34 +30,22 @@ constexpr kw::PointI kResizeGrip{732, 182};
 class EditorBridge : public ::testing::Test {
 protected:
   void Start(int dpi) {
-    screen = std::make_unique<kw::HeadlessScreen>(kw::HeadlessScreenSettings{dpi, dpi});
-    PluginModule::Options options;
-    options.quiet = true;
-    options.windowSystem = static_cast<kw::WindowSystem*>(screen.get());
     std::string error;
-    module = PluginModule::Load(KORVEL_MODULE_PATH, options, error);
-    ASSERT_TRUE(module) << error;
-    instance = PluginInstance::Create(*module, 2, 48000.0, error);
-    ASSERT_TRUE(instance) << error;
-    session = EditorSession::Open(*module, *instance, *screen, error);
-    ASSERT_TRUE(session) << error;
-    instance->Automation().ClearEvents();
+    ASSERT_TRUE(hosted.Start(dpi, error)) << error;
+    screen = hosted.screen.get();
+    instance = hosted.instance.get();
+    session = hosted.session.get();
   }
 
-  void TearDown() override {
-    session.reset();
-    instance.reset();
-    module.reset();
-    screen.reset();
-  }
+  void TearDown() override { hosted.Stop(); }
 
   double SoftTran() { return instance->Normalized(*instance->FindParameter("16")); }
 
   TemporaryHome home;
-  std::unique_ptr<kw::HeadlessScreen> screen;
-  std::unique_ptr<PluginModule> module;
-  std::unique_ptr<PluginInstance> instance;
-  std::unique_ptr<EditorSession> session;
+  korvel::test::HostedEditor hosted;
+  kw::HeadlessScreen* screen = nullptr;
+  PluginInstance* instance = nullptr;
+  EditorSession* session = nullptr;
 };
 
 TEST_F(EditorBridge, ReportsTheEditorSizeForEachScreenDensity) {
@@ -92,6 +85,39 @@ TEST_F(EditorBridge, DragIsSeenByTheHostAsTouchSetsAndRelease) {
   instance->DeliverPending();
   EXPECT_GT(SoftTran(), before);
   EXPECT_DOUBLE_EQ(SoftTran(), events[events.size() - 2].value);
+}
+
+// The audio thread keeps rendering while the editor is dragged and redrawn on the user-interface
+// thread; the parameter changes the editor makes reach the engine, and the render calls still
+// make no heap or lock call.
+TEST_F(EditorBridge, RenderingWhileTheEditorAnimatesNeitherAllocatesNorLocks) {
+  Start(96);
+  std::vector<float> left(1024, 0.25f), right(1024, -0.25f), outLeft(1024), outRight(1024);
+  const float* in[] = {left.data(), right.data()};
+  float* out[] = {outLeft.data(), outRight.data()};
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
+  std::size_t heapCalls = 0, lockCalls = 0;
+  std::thread audio([&] {
+    korvel::test::AllocationCounter counter;
+    while (!stop.load()) {
+      instance->Render(in, out, blocks.load() % 2 == 0 ? 1024 : 97);
+      blocks.fetch_add(1);
+    }
+    heapCalls = counter.Count();
+    lockCalls = counter.Locks();
+  });
+  for (int round = 0; round < 60 || blocks.load() < 100; ++round) {
+    screen->Drag(session->View(), kSoftTranKnob, 0, round % 2 == 0 ? -30 : 25, 3);
+    instance->DeliverPending();
+    screen->AdvanceClock(25); // one tick of the redraw timer
+    session->Idle();
+  }
+  stop.store(true);
+  audio.join();
+  EXPECT_EQ(heapCalls, 0u);
+  EXPECT_EQ(lockCalls, 0u);
+  EXPECT_GT(SoftTran(), 0.0) << "the drags reached the plug-in";
 }
 
 TEST_F(EditorBridge, HostThatTakesTheClickGetsItInsteadOfTheControl) {
@@ -187,7 +213,7 @@ TEST_F(EditorBridge, EditorObjectOfAnotherKindOfInstanceStaysEmpty) {
   Start(96);
   // An editor object connected to something that is not an instance of this binding has no
   // editor: it answers without effect and leaves the size alone.
-  auto create = module->Effect()->ProcPtr(AAX_eProcPtrID_Create_EffectGUI);
+  auto create = hosted.module->Effect()->ProcPtr(AAX_eProcPtrID_Create_EffectGUI);
   std::unique_ptr<AAX_IACFUnknown> object(create());
   void* found = nullptr;
   ASSERT_EQ(object->QueryInterface(AAX_IID_EffectGUI, &found), AAX_SUCCESS);

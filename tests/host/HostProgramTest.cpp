@@ -68,10 +68,10 @@ protected:
 
   std::string Path(const std::string& name) const { return (work.Path() / name).string(); }
 
-  // A short tone of `channels` channels at 44.1 kHz.
-  std::string Tone(const std::string& name, int channels, int frames = 4410) {
+  // A short tone of `channels` channels, at 44.1 kHz unless `rate` says otherwise.
+  std::string Tone(const std::string& name, int channels, int frames = 4410, int rate = 44100) {
     AudioData audio;
-    audio.sampleRate = 44100;
+    audio.sampleRate = rate;
     audio.channels.assign(static_cast<std::size_t>(channels),
                           std::vector<float>(static_cast<std::size_t>(frames)));
     for (int c = 0; c < channels; ++c)
@@ -279,6 +279,9 @@ TEST_F(HostProgram, FailuresAreOneLineMessagesAndLeaveNoOutput) {
   } cases[] = {
       {{"render", Path("missing.wav"), out}, 1, "cannot read"},
       {{"render", Tone("three.wav", 3), out}, 1, "Korvel takes mono or stereo input"},
+      {{"render", Tone("slow.wav", 2, 110, 11), out},
+       1,
+       "slow.wav is at 11 Hz: Korvel needs a sample rate of at least 12 Hz"},
       {{"render", in, out, "--set", "Loudness=3"}, 1, "the parameters are: Drive, Low Shelf Freq"},
       {{"render", in, out, "--set", "Drive=13"}, 1, "Drive takes -12 to 12 dB, not 13"},
       {{"render", in, out, "--set", "Phase=maybe"}, 1, "use on or off"},
@@ -729,6 +732,7 @@ TEST_F(HostProgramResponse, FailuresLeaveNeitherPictureNorCsv) {
       {{"response", png, "--csv", csv, "--rate", "0"}, 2, "--rate takes"},
       {{"response", png, "--csv", csv, "--rate", "44100.5"}, 2, "--rate takes"},
       {{"response", png, "--csv", csv, "--rate", "20"}, 2, "above 20 Hz"},
+      {{"response", png, "--csv", csv, "--rate", "11"}, 1, "needs a sample rate of at least 12 Hz"},
       {{"response", png, "--csv", csv, "--level", "3"}, 2, "--level takes"},
       {{"response", png, "--csv", csv, "--compare", "Mid"}, 2, "--compare takes"},
       {{"response", Path("out.jpg"), "--csv", csv}, 2, ".png or .svg"},

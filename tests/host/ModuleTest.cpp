@@ -303,25 +303,45 @@ TEST_F(KorvelModule, AnyBlockSizeRendersTheSameAsOneLongCall) {
   EXPECT_GT(energy, 1.0) << "the settings must change the sound for the comparison to mean much";
 }
 
-TEST_F(KorvelModule, RenderAllocatesNothing) {
-  auto instance = Instance(2);
-  Set(*instance, "Soft Tran", "0.5");
+// What a real-time path must not do, counted on the audio thread over every way a render call
+// goes through the module: heap calls (operator new and delete included) and lock calls. Blocks
+// of 3000 and 4096 frames are longer than the 1024 the plug-in announces.
+TEST_F(KorvelModule, RenderPathsNeitherAllocateNorLock) {
+  const struct {
+    const char* name;
+    int channels;
+    const char* parameter; // set to `value` before rendering; null for none
+    const char* value;
+  } cases[] = {
+      {"stereo", 2, "Soft Tran", "0.5"},      {"mono", 1, "Soft Tran", "0.5"},
+      {"Bypass", 2, "Bypass", "on"},          {"mono Bypass", 1, "Bypass", "on"},
+      {"master bypass", 2, nullptr, nullptr},
+  };
   const auto input = Noise(2, 4096);
   std::vector<std::vector<float>> output(2, std::vector<float>(4096));
   const float* in[] = {input[0].data(), input[1].data()};
   float* out[] = {output[0].data(), output[1].data()};
-  instance->Render(in, out, 512);
-  {
+  for (const auto& c : cases) {
+    auto instance = Instance(c.channels);
+    if (c.parameter)
+      Set(*instance, c.parameter, c.value);
+    else
+      instance->SetNormalized(*instance->MasterBypass(), 1.0);
+    instance->Render(in, out, 512);
     AllocationCounter counter;
-    for (const int frames : {512, 1024, 3000, 1})
+    for (const int frames : {512, 1024, 3000, 1, 4096})
       instance->Render(in, out, frames);
-    EXPECT_EQ(counter.Count(), 0u);
+    EXPECT_EQ(counter.Count(), 0u) << c.name;
+    EXPECT_EQ(counter.Locks(), 0u) << c.name;
   }
-  // The counter sees the module's own allocations, so the zero above means something.
+  // The counter sees the module's own allocations and locks, so the zeros above mean something.
+  auto instance = Instance(2);
   AllocationCounter counter;
   std::vector<unsigned char> state;
   instance->GetState(state);
+  instance->SetState(state);
   EXPECT_GT(counter.Count(), 0u);
+  EXPECT_GT(counter.Locks(), 0u);
 }
 
 TEST_F(KorvelModule, HostAutomationWhileAudioRendersKeepsTheOutputFinite) {

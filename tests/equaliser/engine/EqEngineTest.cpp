@@ -170,6 +170,64 @@ TEST(EqEngine, SwitchesAndRates) {
   EXPECT_NEAR(engine->Shaper().LoadSettings().mediumCoef, std::exp(-30.0 / 192000.0), 1e-15);
 }
 
+// The recursions as written, checked with the Jury conditions: a first-order pole a1 inside the
+// unit circle when |a1| < 1; r = 2 gamma y1 - 2 beta y2 when |2 beta| < 1 and |2 gamma| <
+// 1 + 2 beta. Every frequency parameter is swept over its whole range (and the stage's start
+// frequency) with the stage gains at the parameters' limits, 0 and the filters' +-20 dB clamp.
+bool BandFiltersStable(double hostRate) {
+  const auto firstOrder = [](double a1) { return std::fabs(a1) < 1.0; };
+  const auto secondOrder = [](double beta, double gamma) {
+    return std::fabs(2.0 * beta) < 1.0 && std::fabs(2.0 * gamma) < 1.0 + 2.0 * beta;
+  };
+  const auto stable = [&](const EqStage& s) {
+    return firstOrder(s.LowShelf().Load().a1) && firstOrder(s.HighShelf().Load().a1) &&
+           secondOrder(s.Peak().Load().beta, s.Peak().Load().gamma) &&
+           secondOrder(s.HighPass().Load().beta, s.HighPass().Load().gamma);
+  };
+  EqStage stage(EqEngine::kOversampling * hostRate);
+  if (!stable(stage)) return false;
+  constexpr int kSteps = 64;
+  for (const double gain : {-40.0, -12.0, 0.0, 12.0, 40.0}) {
+    for (const int gainIndex : {2, 4, 6})
+      stage.SetParameter(gainIndex, gain);
+    for (const int frequencyIndex : {1, 3, 5, 7}) {
+      const ParameterRange& range = kParameterRanges[frequencyIndex];
+      for (int step = 0; step <= kSteps; ++step) {
+        stage.SetParameter(frequencyIndex, range.min + (range.max - range.min) * step / kSteps);
+        if (!stable(stage)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool DcBlockerStable(double hostRate) {
+  return DcBlocker(15.0, EqEngine::kOversampling * hostRate).Coef() > -1.0;
+}
+
+// The lowest supported rate is derived from the coefficient formulas; this holds it to the
+// coefficients the filters actually compute. Quarter-hertz steps bracket both limits: the
+// band filters' at 0.5 Hz and the DC blocker's at 15 pi / 4 = 11.78 Hz.
+TEST(EqEngine, SupportsExactlyTheRatesEveryFilterIsStableAt) {
+  for (double hostRate = 0.25; hostRate <= 40.0; hostRate += 0.25) {
+    EXPECT_EQ(BandFiltersStable(hostRate), hostRate > 0.5) << hostRate;
+    EXPECT_EQ(DcBlockerStable(hostRate), hostRate > 15.0 * M_PI / 4.0) << hostRate;
+    EXPECT_EQ(EqEngine::SupportsSampleRate(hostRate),
+              BandFiltersStable(hostRate) && DcBlockerStable(hostRate))
+        << hostRate;
+  }
+  for (const double hostRate : {8000.0, 44100.0, 192000.0, 768000.0}) {
+    EXPECT_TRUE(BandFiltersStable(hostRate) && DcBlockerStable(hostRate)) << hostRate;
+    EXPECT_TRUE(EqEngine::SupportsSampleRate(hostRate)) << hostRate;
+  }
+  // The plug-in runs the engine at whole hertz: 11.9 Hz would run it at 11.
+  EXPECT_FALSE(EqEngine::SupportsSampleRate(11.0));
+  EXPECT_FALSE(EqEngine::SupportsSampleRate(11.9));
+  EXPECT_TRUE(EqEngine::SupportsSampleRate(12.0));
+  for (const double unusable : {0.0, -48000.0, double(NAN), double(INFINITY), -double(INFINITY)})
+    EXPECT_FALSE(EqEngine::SupportsSampleRate(unusable)) << unusable;
+}
+
 // The plug-in changes parameters from the host's thread, the editor's and
 // while loading a state. Two setters released at the same moment, one moving
 // the Mid frequency and one its gain: without mutual exclusion each can
@@ -205,6 +263,41 @@ TEST(EqEngine, ConcurrentSettersLeaveConsistentCoefficients) {
     if (got.beta != want.beta || got.gamma != want.gamma || got.h != want.h) ++inconsistent;
   }
   EXPECT_EQ(inconsistent, 0);
+}
+
+// A setter moves the high-pass and the Mid band between two settings while the audio thread
+// reads the coefficients, as the kernel does: every set read must be a whole one. A high-pass read
+// with its 1 kHz beta and its 5 Hz gamma has a pole at 1.2; a host automating fast enough kept
+// such mixes coming until the output overflowed.
+TEST(EqEngine, ConcurrentSetterLeavesOnlyWholeCoefficientSetsToRead) {
+  auto engine = DefaultEngine();
+  const auto settle = [&](bool up) {
+    Set(*engine, 7, up ? 1000.0 : 5.0, kRate);
+    Set(*engine, 3, up ? 1.0 : 0.3, kRate);
+    Set(*engine, 4, up ? 12.0 : -12.0, kRate);
+  };
+  const EqStage& stage = engine->Stage(0, 0);
+  settle(false);
+  const auto lowHp = stage.HighPass().Load();
+  settle(true);
+  const auto highHp = stage.HighPass().Load();
+  std::atomic<bool> stop{false};
+  std::thread setter([&] {
+    for (int i = 0; !stop.load(); ++i)
+      settle(i % 2 == 0);
+  });
+  int mixed = 0;
+  for (int read = 0; read < 1000000; ++read) {
+    const auto hp = stage.HighPass().Load();
+    const auto pk = stage.Peak().Load();
+    const bool hpWhole = (hp.beta == lowHp.beta && hp.gamma == lowHp.gamma && hp.a == lowHp.a) ||
+                         (hp.beta == highHp.beta && hp.gamma == highHp.gamma && hp.a == highHp.a);
+    // h follows from beta; the peak's frequency and gain are set one after the other.
+    mixed += !hpWhole || pk.h != (0.5 - pk.beta) / 2.0;
+  }
+  stop.store(true);
+  setter.join();
+  EXPECT_EQ(mixed, 0);
 }
 
 TEST(EqEngine, PhaseInvertsTheOutput) {
@@ -402,6 +495,7 @@ TEST(EqEngine, ProcessingAllocatesNothing) {
   korvel::test::AllocationCounter counter;
   engine->ProcessStereo(ins, outs, 20000);
   engine->ProcessMono(ins, outs, 512);
+  EXPECT_EQ(counter.Locks(), 0u) << "a process call never waits for a setter";
   Set(*engine, 4, 3.0, kRate);
   engine->SetSampleRate(44100.0);
   EXPECT_EQ(counter.Count(), 0u);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "host/EditorSession.h"
+#include "host/PluginInstance.h"
+#include "host/PluginModule.h"
+#include "platform/window/HeadlessScreen.h"
+
+#include <memory>
+#include <string>
+
+namespace korvel::test {
+
+// The real module with one stereo instance at 48 kHz and its editor open in a host window on a
+// headless screen, as korvel-host's editor command runs it. Opened and closed on the thread
+// that drives the screen.
+struct HostedEditor {
+  // False with the reason when the module, the instance or the editor does not come up.
+  bool Start(int dpi, std::string& error) {
+    screen = std::make_unique<korvel::window::HeadlessScreen>(
+        korvel::window::HeadlessScreenSettings{dpi, dpi});
+    PluginModule::Options options;
+    options.quiet = true;
+    options.windowSystem = static_cast<korvel::window::WindowSystem*>(screen.get());
+    module = PluginModule::Load(KORVEL_MODULE_PATH, options, error);
+    if (!module) return false;
+    instance = PluginInstance::Create(*module, 2, 48000.0, error);
+    if (!instance) return false;
+    session = EditorSession::Open(*module, *instance, *screen, error);
+    if (!session) return false;
+    instance->Automation().ClearEvents();
+    return true;
+  }
+
+  // The editor first, the screen last: the instance and the editor run on it.
+  void Stop() {
+    session.reset();
+    instance.reset();
+    module.reset();
+    screen.reset();
+  }
+
+  ~HostedEditor() { Stop(); }
+
+  std::unique_ptr<korvel::window::HeadlessScreen> screen;
+  std::unique_ptr<PluginModule> module;
+  std::unique_ptr<PluginInstance> instance;
+  std::unique_ptr<EditorSession> session;
+};
+
+} // namespace korvel::test
