@@ -1,6 +1,7 @@
 // EqEngine::ProcessStereo at 48 kHz: frames per second and the realtime factor
 // (frames per second / 48000) for one stereo stream on one core.
 #include "equaliser/engine/EqEngine.h"
+#include "equaliser/engine/KorvelParameters.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -10,10 +11,10 @@
 namespace {
 
 constexpr double kRate = 48000.0;
-constexpr double kRanges[16][2] = {{-12, 12}, {10, 300}, {-12, 12}, {0.3, 8}, {-12, 12}, {6, 16},
-                                   {-12, 12}, {5, 1000}, {0, 1},    {0, 1},   {0, 1},    {0, 1},
-                                   {0, 1},    {0, 1},    {-12, 12}, {0, 1}};
-constexpr double kDefaults[16] = {0, 155, 0, 4.1, 0, 11, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr double kRanges[kParameterCount][2] = {
+    {-12, 12}, {10, 300}, {-12, 12}, {0.3, 8}, {-12, 12}, {6, 16}, {-12, 12}, {5, 1000},
+    {0, 1},    {0, 1},    {0, 1},    {0, 1},   {0, 1},    {0, 1},  {-12, 12}, {0, 1}};
+constexpr double kDefaults[kParameterCount] = {0, 155, 0, 4.1, 0, 11, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0};
 
 void Set(EqEngine& engine, int index, double value) {
   engine.SetParameter(index, value,
@@ -24,15 +25,15 @@ enum class Settings { Defaults, BoostCutSoftTran };
 enum class Signal { Music, Silence, DecayIntoDenormals, SilenceAfterMusic };
 
 void Configure(EqEngine& engine, Settings settings) {
-  for (int i = 0; i < 16; ++i)
+  for (int i = 0; i < kParameterCount; ++i)
     Set(engine, i, kDefaults[i]);
   if (settings == Settings::BoostCutSoftTran) {
-    Set(engine, 0, 6.0);
-    Set(engine, 2, 9.0);
-    Set(engine, 4, -7.5);
-    Set(engine, 6, 10.0);
-    Set(engine, 7, 80.0);
-    Set(engine, 15, 1.0);
+    Set(engine, kDrive, 6.0);
+    Set(engine, kLowShelfGain, 9.0);
+    Set(engine, kMidGain, -7.5);
+    Set(engine, kHighShelfGain, 10.0);
+    Set(engine, kHighPassFreq, 80.0);
+    Set(engine, kSoftTran, 1.0);
   }
 }
 

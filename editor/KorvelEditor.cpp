@@ -7,6 +7,7 @@
 #include "editor/PWText.h"
 #include "editor/PWVintageKnob2.h"
 #include "editor/PresetBar.h"
+#include "equaliser/engine/KorvelParameters.h"
 #include "graphics/IPlugGraphics.h"
 
 #include <cmath>
@@ -20,8 +21,11 @@ struct Design {
   double x, y, w, h;
 };
 
-// One concentric pair: an outer ring with its caption glyph and, when `innerParam` is not
-// negative, an inner knob at the same centre.
+// A ring with no inner knob.
+constexpr int kNoInnerKnob = -1;
+
+// One concentric pair: an outer ring with its caption glyph and, unless `innerParam` is
+// kNoInnerKnob, an inner knob at the same centre.
 struct KnobRow {
   Design ring;
   int ringParam;
@@ -34,14 +38,14 @@ struct KnobRow {
 
 void AddBands(IPlugBase* plug, IPlugGraphics* graphics) {
   const KnobRow rows[] = {
-      {{20, 30, 110, 110}, 0, EditorSkin::glyphInOut, 4, 14, 2, 12},
-      {{150, 30, 110, 110}, 1, EditorSkin::glyphLowShelf, 1, 2, 1, 0},
-      {{280, 30, 110, 110}, 3, EditorSkin::glyphBell, 1, 4, 1, 0},
-      {{410, 30, 110, 110}, 5, EditorSkin::glyphHighShelf, 1, 6, 1, 0},
-      {{540, 30, 110, 110}, 7, EditorSkin::glyphHighPass, 3, -1, 0, 0},
+      {{20, 30, 110, 110}, kDrive, EditorSkin::glyphInOut, 4, kOutput, 2, 12},
+      {{150, 30, 110, 110}, kLowShelfFreq, EditorSkin::glyphLowShelf, 1, kLowShelfGain, 1, 0},
+      {{280, 30, 110, 110}, kMidFreq, EditorSkin::glyphBell, 1, kMidGain, 1, 0},
+      {{410, 30, 110, 110}, kHighShelfFreq, EditorSkin::glyphHighShelf, 1, kHighShelfGain, 1, 0},
+      {{540, 30, 110, 110}, kHighPassFreq, EditorSkin::glyphHighPass, 3, kNoInnerKnob, 0, 0},
   };
   for (const KnobRow& row : rows) {
-    const bool paired = row.innerParam >= 0;
+    const bool paired = row.innerParam != kNoInnerKnob;
     const Design& d = row.ring;
     auto* ring = new PWVintageKnob2(plug, graphics->MakeScaledRect(d.x, d.y, d.w, d.h),
                                     row.ringParam, row.caption, paired, false, row.ringStyle, true);
@@ -59,19 +63,20 @@ void AddBands(IPlugBase* plug, IPlugGraphics* graphics) {
 }
 
 void AddSwitches(IPlugBase* plug, IPlugGraphics* graphics) {
-  const std::pair<double, int> lamps[] = {{140, 10}, {270, 11}, {400, 12}, {530, 13}};
+  const std::pair<double, int> lamps[] = {
+      {140, kLowShelfBypass}, {270, kMidBypass}, {400, kHighShelfBypass}, {530, kHighPassBypass}};
   for (const auto& [x, param] : lamps)
     graphics->AttachControl(
         new PWBypassButton(plug, graphics->MakeScaledRect(x, 15, 32, 32), param, false));
-  graphics->AttachControl(new PWFasicaButton(plug, graphics->MakeScaledRect(667, 118, 56, 24), 8,
-                                             EditorSkin::glyphPhase, 11,
+  graphics->AttachControl(new PWFasicaButton(plug, graphics->MakeScaledRect(667, 118, 56, 24),
+                                             kPhase, EditorSkin::glyphPhase, 11,
                                              graphics->Skin()->IconFont(), true, true));
 }
 
 void AddLabelsAndSoftTran(IPlugBase* plug, IPlugGraphics* graphics) {
   EditorSkin* skin = graphics->Skin();
-  auto* softTran = new PWVintageKnob2(plug, graphics->MakeScaledRect(664, 36, 64, 64), 15, "",
-                                      false, false, 1, false);
+  auto* softTran = new PWVintageKnob2(plug, graphics->MakeScaledRect(664, 36, 64, 64), kSoftTran,
+                                      "", false, false, 1, false);
   softTran->SetValueHidden(true);
   graphics->AttachControl(softTran);
   // After the knob, so its drop shadow does not darken the label; labels take no clicks, so the
@@ -106,8 +111,8 @@ void Build(IPlugBase* plug) {
 PresetBar* BuildPresetBar(IPlugBase* plug, PWPresetsManager* manager) {
   IPlugGraphics* graphics = AttachedGraphics(plug);
   if (!graphics) return nullptr;
-  return new PresetBar(plug, graphics->MakeScaledRect(0, 154, kDesignWidth, 36), kBypassParam,
-                       manager, true);
+  return new PresetBar(plug, graphics->MakeScaledRect(0, 154, kDesignWidth, 36), kBypass, manager,
+                       true);
 }
 
 } // namespace KorvelEditor

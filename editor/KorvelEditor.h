@@ -10,7 +10,6 @@ namespace KorvelEditor {
 
 constexpr int kDesignWidth = 740;
 constexpr int kDesignHeight = 190;
-constexpr int kBypassParam = 9;
 
 // Creates the skin and the graphics object, attaches it to `plug` and attaches every control
 // of the layout, partners linked. Runs once, from the plug-in's constructor, after the

@@ -3,6 +3,7 @@
 #include "IPlug/StateChunk.h"
 #include "equaliser/BypassCrossfade.h"
 #include "equaliser/KorvelBase.h"
+#include "equaliser/engine/KorvelParameters.h"
 
 #include <array>
 #include <atomic>
@@ -21,26 +22,10 @@ class PresetBar;
 // host's sample rate, and puts the current preset name in front of the saved parameter values.
 class Korvel : public KorvelBase {
 public:
-  // Parameter indices; the engine, the editor, the host identifiers and the state use them.
-  enum Parameter : int {
-    kDrive = 0,
-    kLowShelfFreq,
-    kLowShelfGain,
-    kMidFreq,
-    kMidGain,
-    kHighShelfFreq,
-    kHighShelfGain,
-    kHighPassFreq,
-    kPhase,
-    kBypass,
-    kLowShelfBypass,
-    kMidBypass,
-    kHighShelfBypass,
-    kHighPassBypass,
-    kOutput,
-    kSoftTran,
-    kParameterCount
-  };
+  // Parameter indices (KorvelParameters.h); the engine, the editor, the host identifiers and the
+  // state use them.
+  using Parameter = KorvelParameter;
+  using enum KorvelParameter;
 
   static constexpr std::uint32_t kVersion = 0x00030200;
   // The processed path's group delay with every band flat, rounded to whole samples: 3.30

@@ -1,6 +1,7 @@
 #include "equaliser/engine/EqEngine.h"
 
 #include "equaliser/engine/EngineKernel.h"
+#include "equaliser/engine/KorvelParameters.h"
 #include "equaliser/engine/SaturationCurve.h"
 
 #include <algorithm>
@@ -68,20 +69,20 @@ EqEngine::EqEngine(double sampleRate)
 void EqEngine::SetParameter(int index, double value, double normalized, double hostRate) {
   const std::lock_guard<std::mutex> guard(setterLock);
   switch (index) {
-  case 0:
+  case kDrive:
     mix.store(normalized * kMixPerNormalizedDrive);
     driveGain.store(std::exp(value * kLn10Over20));
     break;
-  case 8:
+  case kPhase:
     phaseInverted.store(value > 0.0);
     break;
-  case 9:
+  case kBypass:
     bypassed.store(value > 0.0);
     break;
-  case 14:
+  case kOutput:
     outputGain.store(std::exp(value * kLn10Over20));
     break;
-  case 15:
+  case kSoftTran:
     softTran.store(value);
     break;
   default:

@@ -1,41 +1,43 @@
 #include "equaliser/engine/EqStage.h"
 
+#include "equaliser/engine/KorvelParameters.h"
+
 EqStage::EqStage(double rate)
     : lowShelf(rate), peak(rate), highShelf(rate), highPass(rate), sampleRate(rate) {}
 
 void EqStage::SetParameter(int index, double value) {
   switch (index) {
-  case 1:
+  case kLowShelfFreq:
     lowShelf.SetFrequency(value);
     break;
-  case 2:
+  case kLowShelfGain:
     lowShelf.SetGainDb(value * 0.5);
     break;
-  case 3:
+  case kMidFreq:
     peak.SetFrequency(value * 1000.0);
     break;
-  case 4:
+  case kMidGain:
     peak.SetGainDb(value * 0.5);
     break;
-  case 5:
+  case kHighShelfFreq:
     highShelf.SetFrequency(value * 1000.0);
     break;
-  case 6:
+  case kHighShelfGain:
     highShelf.SetGainDb(value * 0.5);
     break;
-  case 7:
+  case kHighPassFreq:
     highPass.SetFrequency(value);
     break;
-  case 10:
+  case kLowShelfBypass:
     lowShelfBypassed.store(value > 0.0);
     break;
-  case 11:
+  case kMidBypass:
     peakBypassed.store(value > 0.0);
     break;
-  case 12:
+  case kHighShelfBypass:
     highShelfBypassed.store(value > 0.0);
     break;
-  case 13:
+  case kHighPassBypass:
     highPassBypassed.store(value > 0.0);
     break;
   default:

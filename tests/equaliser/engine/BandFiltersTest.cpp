@@ -12,13 +12,13 @@ constexpr double kStageRate = 4 * 44100.0;
 
 TEST(BandFilters, CoefficientsAtHostRate44100) {
   EqStage stage(kStageRate);
-  stage.SetParameter(1, 155.0);
-  stage.SetParameter(2, 12.0); // +6 dB per stage
-  stage.SetParameter(3, 4.1);
-  stage.SetParameter(4, 12.0);
-  stage.SetParameter(5, 11.0);
-  stage.SetParameter(6, 12.0);
-  stage.SetParameter(7, 1000.0);
+  stage.SetParameter(kLowShelfFreq, 155.0);
+  stage.SetParameter(kLowShelfGain, 12.0); // +6 dB per stage
+  stage.SetParameter(kMidFreq, 4.1);
+  stage.SetParameter(kMidGain, 12.0);
+  stage.SetParameter(kHighShelfFreq, 11.0);
+  stage.SetParameter(kHighShelfGain, 12.0);
+  stage.SetParameter(kHighPassFreq, 1000.0);
 
   const auto ls = stage.LowShelf().Load();
   EXPECT_NEAR(ls.gain, 1.995262, 5e-7);
@@ -44,41 +44,41 @@ TEST(BandFilters, CoefficientsAtHostRate44100) {
 TEST(BandFilters, FrequencyAndGainAreClamped) {
   // A host rate of 8 kHz runs the stage at 32 kHz: the maximum is 15999 Hz.
   EqStage stage(32000.0);
-  stage.SetParameter(5, 16.0);
+  stage.SetParameter(kHighShelfFreq, 16.0);
   EXPECT_DOUBLE_EQ(stage.HighShelf().Frequency(), 15999.0);
-  stage.SetParameter(1, 0.01);
+  stage.SetParameter(kLowShelfFreq, 0.01);
   EXPECT_DOUBLE_EQ(stage.LowShelf().Frequency(), 0.1);
-  stage.SetParameter(7, 1.0);
+  stage.SetParameter(kHighPassFreq, 1.0);
   EXPECT_DOUBLE_EQ(stage.HighPass().Frequency(), 5.0);
-  stage.SetParameter(4, 60.0); // 30 dB per stage
+  stage.SetParameter(kMidGain, 60.0); // 30 dB per stage
   EXPECT_DOUBLE_EQ(stage.Peak().GainDb(), 20.0);
   EXPECT_NEAR(stage.Peak().GainLinear(), 10.0, 1e-12);
-  stage.SetParameter(6, -60.0);
+  stage.SetParameter(kHighShelfGain, -60.0);
   EXPECT_DOUBLE_EQ(stage.HighShelf().GainDb(), -20.0);
 }
 
 TEST(BandFilters, LoweredRateClampsFrequencyAndRaisingDoesNotRestoreIt) {
   EqStage stage(4 * 48000.0);
-  stage.SetParameter(3, 8.0);
+  stage.SetParameter(kMidFreq, 8.0);
   stage.SetSampleRate(4 * 3000.0); // maximum 5999 Hz
   EXPECT_DOUBLE_EQ(stage.Peak().Frequency(), 5999.0);
   EXPECT_DOUBLE_EQ(stage.Peak().MaxFrequency(), 5999.0);
   stage.SetSampleRate(4 * 48000.0);
   EXPECT_DOUBLE_EQ(stage.Peak().Frequency(), 5999.0);
   EXPECT_DOUBLE_EQ(stage.Peak().Omega(), 2.0 * M_PI * 5999.0 / (4 * 48000.0));
-  stage.SetParameter(3, 8.0);
+  stage.SetParameter(kMidFreq, 8.0);
   EXPECT_DOUBLE_EQ(stage.Peak().Frequency(), 8000.0);
 }
 
 TEST(BandFilters, BypassedFiltersLeaveBufferAndStateAlone) {
   EqStage stage(kStageRate);
-  for (int index : {2, 4, 6})
+  for (int index : {kLowShelfGain, kMidGain, kHighShelfGain})
     stage.SetParameter(index, 9.0);
   std::vector<double> warmUp = Noise(256, 1, 1.0);
   stage.Process(warmUp.data(), 256);
   const auto before = stage.SignalState();
 
-  for (int index : {10, 11, 12, 13})
+  for (int index : {kLowShelfBypass, kMidBypass, kHighShelfBypass, kHighPassBypass})
     stage.SetParameter(index, 1.0);
   const std::vector<double> input = Noise(512, 2, 1.0);
   std::vector<double> buffer = input;
@@ -87,7 +87,7 @@ TEST(BandFilters, BypassedFiltersLeaveBufferAndStateAlone) {
   EXPECT_EQ(stage.SignalState(), before);
 
   // Un-bypassing one filter resumes it from the frozen state.
-  stage.SetParameter(11, 0.0);
+  stage.SetParameter(kMidBypass, 0.0);
   stage.Process(buffer.data(), 512);
   EXPECT_NE(buffer, input);
   const auto after = stage.SignalState();
@@ -97,7 +97,7 @@ TEST(BandFilters, BypassedFiltersLeaveBufferAndStateAlone) {
 
 TEST(BandFilters, SilenceAndVanishingSignalsLeaveNoDenormals) {
   EqStage stage(kStageRate);
-  for (int index : {2, 4, 6})
+  for (int index : {kLowShelfGain, kMidGain, kHighShelfGain})
     stage.SetParameter(index, 12.0);
   std::vector<double> buffer(4096, 0.0);
   stage.Process(buffer.data(), 4096);

@@ -28,9 +28,22 @@ struct Setting {
 // bypassed, which takes the kernel's masked band loop.
 const Setting kSettings[] = {
     {"defaults", {}},
-    {"boosted-soft-tran", {{0, 6.0}, {2, 9.0}, {4, -7.5}, {6, 10.0}, {7, 80.0}, {15, 1.0}}},
+    {"boosted-soft-tran",
+     {{kDrive, 6.0},
+      {kLowShelfGain, 9.0},
+      {kMidGain, -7.5},
+      {kHighShelfGain, 10.0},
+      {kHighPassFreq, 80.0},
+      {kSoftTran, 1.0}}},
     {"bypassed-bands",
-     {{0, 6.0}, {2, 9.0}, {4, -7.5}, {6, 10.0}, {7, 80.0}, {10, 1.0}, {13, 1.0}, {15, 0.5}}},
+     {{kDrive, 6.0},
+      {kLowShelfGain, 9.0},
+      {kMidGain, -7.5},
+      {kHighShelfGain, 10.0},
+      {kHighPassFreq, 80.0},
+      {kLowShelfBypass, 1.0},
+      {kHighPassBypass, 1.0},
+      {kSoftTran, 0.5}}},
 };
 
 // Block sizes: below the pipelines' depth, odd, one kernel chunk, several

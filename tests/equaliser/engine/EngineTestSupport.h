@@ -1,5 +1,7 @@
 #pragma once
 
+#include "equaliser/engine/KorvelParameters.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,24 +14,29 @@ struct ParameterRange {
   double min, max, defaultValue;
 };
 
-inline constexpr std::array<ParameterRange, 16> kParameterRanges = {{
-    {-12, 12, 0},
-    {10, 300, 155},
-    {-12, 12, 0},
-    {0.3, 8, 4.1},
-    {-12, 12, 0},
-    {6, 16, 11},
-    {-12, 12, 0},
-    {5, 1000, 5},
-    {0, 1, 0},
-    {0, 1, 0},
-    {0, 1, 0},
-    {0, 1, 0},
-    {0, 1, 0},
-    {0, 1, 0},
-    {-12, 12, 0},
-    {0, 1, 0},
-}};
+constexpr std::array<ParameterRange, kParameterCount> MakeParameterRanges() {
+  std::array<ParameterRange, kParameterCount> r{};
+  r[kDrive] = {-12, 12, 0};
+  r[kLowShelfFreq] = {10, 300, 155};
+  r[kLowShelfGain] = {-12, 12, 0};
+  r[kMidFreq] = {0.3, 8, 4.1};
+  r[kMidGain] = {-12, 12, 0};
+  r[kHighShelfFreq] = {6, 16, 11};
+  r[kHighShelfGain] = {-12, 12, 0};
+  r[kHighPassFreq] = {5, 1000, 5};
+  r[kPhase] = {0, 1, 0};
+  r[kBypass] = {0, 1, 0};
+  r[kLowShelfBypass] = {0, 1, 0};
+  r[kMidBypass] = {0, 1, 0};
+  r[kHighShelfBypass] = {0, 1, 0};
+  r[kHighPassBypass] = {0, 1, 0};
+  r[kOutput] = {-12, 12, 0};
+  r[kSoftTran] = {0, 1, 0};
+  return r;
+}
+
+inline constexpr std::array<ParameterRange, kParameterCount> kParameterRanges =
+    MakeParameterRanges();
 
 inline double Normalize(int index, double value) {
   const ParameterRange& r = kParameterRanges[index];
@@ -43,7 +50,7 @@ void Set(Engine& engine, int index, double value, double hostRate) {
 
 template <typename Engine>
 void SetDefaults(Engine& engine, double hostRate) {
-  for (int i = 0; i < 16; ++i)
+  for (int i = 0; i < kParameterCount; ++i)
     Set(engine, i, kParameterRanges[i].defaultValue, hostRate);
 }
 

@@ -49,8 +49,8 @@ double Db(double ratio) {
 
 // Drive -12 dB with Output +12 dB: unity overall and mix 0, so the chain is linear.
 void MakeLinear(EqEngine& engine) {
-  Set(engine, 0, -12.0, kRate);
-  Set(engine, 14, 12.0, kRate);
+  Set(engine, kDrive, -12.0, kRate);
+  Set(engine, kOutput, 12.0, kRate);
 }
 
 struct BandCase {
@@ -62,15 +62,15 @@ struct BandCase {
 
 TEST(EqEngine, TwoStagesGiveTheFullBandGain) {
   const BandCase cases[] = {
-      {"low shelf boost at DC", 2, 12.0, 0.0},
-      {"low shelf cut at DC", 2, -12.0, 0.0},
-      {"peak boost at centre", 4, 12.0, 4100.0},
-      {"peak cut at centre", 4, -12.0, 4100.0},
+      {"low shelf boost at DC", kLowShelfGain, 12.0, 0.0},
+      {"low shelf cut at DC", kLowShelfGain, -12.0, 0.0},
+      {"peak boost at centre", kMidGain, 12.0, 4100.0},
+      {"peak cut at centre", kMidGain, -12.0, 4100.0},
   };
   for (const BandCase& c : cases) {
     auto engine = DefaultEngine();
     MakeLinear(*engine);
-    Set(*engine, 13, 1.0, kRate); // the high-pass would remove DC
+    Set(*engine, kHighPassBypass, 1.0, kRate); // the high-pass would remove DC
     Set(*engine, c.gainIndex, c.gainDb, kRate);
     const int n = 96000;
     const auto in = c.toneHz > 0 ? Sine(n, c.toneHz, kRate, 0.1) : std::vector<double>(n, 0.1);
@@ -89,6 +89,7 @@ using korvel::test::StageResponse;
 // 0 dB, where they are exactly transparent; the high-pass is bypassed unless
 // it is the band under test.
 TEST(EqEngine, EveryBandHasTheResponseOfItsDifferenceEquation) {
+  constexpr int kNoGain = -1; // the high-pass has no gain parameter
   struct Case {
     const char* name;
     int band, frequencyIndex;
@@ -96,21 +97,24 @@ TEST(EqEngine, EveryBandHasTheResponseOfItsDifferenceEquation) {
     int gainIndex;
     double gainDb, toneHz;
   } cases[] = {
-      {"low shelf +10 dB at 155 Hz, tone 155 Hz", 0, 1, 155.0, 2, 10.0, 155.0},
-      {"peak -12 dB at 4.1 kHz, tone 2.5 kHz", 1, 3, 4.1, 4, -12.0, 2500.0},
-      {"high shelf +12 dB at 11 kHz, tone 15 kHz", 2, 5, 11.0, 6, 12.0, 15000.0},
-      {"high shelf -9 dB at 6 kHz, tone 5 kHz", 2, 5, 6.0, 6, -9.0, 5000.0},
-      {"high-pass at 1 kHz, tone 1 kHz", 3, 7, 1000.0, -1, 0.0, 1000.0},
-      {"high-pass at 400 Hz, tone 150 Hz", 3, 7, 400.0, -1, 0.0, 150.0},
+      {"low shelf +10 dB at 155 Hz, tone 155 Hz", 0, kLowShelfFreq, 155.0, kLowShelfGain, 10.0,
+       155.0},
+      {"peak -12 dB at 4.1 kHz, tone 2.5 kHz", 1, kMidFreq, 4.1, kMidGain, -12.0, 2500.0},
+      {"high shelf +12 dB at 11 kHz, tone 15 kHz", 2, kHighShelfFreq, 11.0, kHighShelfGain, 12.0,
+       15000.0},
+      {"high shelf -9 dB at 6 kHz, tone 5 kHz", 2, kHighShelfFreq, 6.0, kHighShelfGain, -9.0,
+       5000.0},
+      {"high-pass at 1 kHz, tone 1 kHz", 3, kHighPassFreq, 1000.0, kNoGain, 0.0, 1000.0},
+      {"high-pass at 400 Hz, tone 150 Hz", 3, kHighPassFreq, 400.0, kNoGain, 0.0, 150.0},
   };
   const double rate = 44100.0;
   for (const Case& c : cases) {
     auto engine = DefaultEngine(rate);
-    Set(*engine, 0, -12.0, rate); // mix 0 and, with Output +12 dB, unity gain
-    Set(*engine, 14, 12.0, rate);
-    if (c.band != 3) Set(*engine, 13, 1.0, rate);
+    Set(*engine, kDrive, -12.0, rate); // mix 0 and, with Output +12 dB, unity gain
+    Set(*engine, kOutput, 12.0, rate);
+    if (c.band != 3) Set(*engine, kHighPassBypass, 1.0, rate);
     Set(*engine, c.frequencyIndex, c.frequency, rate);
-    if (c.gainIndex >= 0) Set(*engine, c.gainIndex, c.gainDb, rate);
+    if (c.gainIndex != kNoGain) Set(*engine, c.gainIndex, c.gainDb, rate);
     const double w = 2.0 * M_PI * c.toneHz / (4.0 * rate);
     const double expected = std::abs(StageResponse(engine->Stage(0, 0), c.band, w)) *
                             std::abs(StageResponse(engine->Stage(0, 1), c.band, w));
@@ -128,8 +132,8 @@ TEST(EqEngine, SmallSignalGainFollowsDriveAndSaturationMix) {
   } cases[] = {{-12, 12, 0.0}, {0, 0, 0.0375}, {12, -12, 0.075}};
   for (const Case& c : cases) {
     auto engine = DefaultEngine();
-    Set(*engine, 0, c.drive, kRate);
-    Set(*engine, 14, c.output, kRate);
+    Set(*engine, kDrive, c.drive, kRate);
+    Set(*engine, kOutput, c.output, kRate);
     const int n = 48000;
     const auto out = Mono(*engine, Sine(n, 1000.0, kRate, 1e-4));
     // Around zero the branch has slope 3 / 1.9 and the DC blocker passes 1 kHz.
@@ -148,15 +152,15 @@ TEST(EqEngine, ConstructionValuesAreSilentUntilDriveIsSet) {
 TEST(EqEngine, SwitchesAndRates) {
   auto engine = DefaultEngine();
   EXPECT_FALSE(engine->IsBypassed());
-  Set(*engine, 9, 1.0, kRate);
+  Set(*engine, kBypass, 1.0, kRate);
   EXPECT_TRUE(engine->IsBypassed());
-  Set(*engine, 9, 0.0, 96000.0);
+  Set(*engine, kBypass, 0.0, 96000.0);
   EXPECT_FALSE(engine->IsBypassed());
   EXPECT_EQ(engine->OversampledRate(), 384000.0);
 
   // A high shelf at 16 kHz clamps at a host rate of 8 kHz (32 kHz inside) and
   // stays clamped when the rate goes back up.
-  Set(*engine, 5, 16.0, kRate);
+  Set(*engine, kHighShelfFreq, 16.0, kRate);
   engine->SetSampleRate(8000.0);
   EXPECT_EQ(engine->OversampledRate(), 32000.0);
   for (int ch : {0, 1})
@@ -188,9 +192,9 @@ bool BandFiltersStable(double hostRate) {
   if (!stable(stage)) return false;
   constexpr int kSteps = 64;
   for (const double gain : {-40.0, -12.0, 0.0, 12.0, 40.0}) {
-    for (const int gainIndex : {2, 4, 6})
+    for (const int gainIndex : {kLowShelfGain, kMidGain, kHighShelfGain})
       stage.SetParameter(gainIndex, gain);
-    for (const int frequencyIndex : {1, 3, 5, 7}) {
+    for (const int frequencyIndex : {kLowShelfFreq, kMidFreq, kHighShelfFreq, kHighPassFreq}) {
       const ParameterRange& range = kParameterRanges[frequencyIndex];
       for (int step = 0; step <= kSteps; ++step) {
         stage.SetParameter(frequencyIndex, range.min + (range.max - range.min) * step / kSteps);
@@ -247,17 +251,17 @@ TEST(EqEngine, ConcurrentSettersLeaveConsistentCoefficients) {
     };
     std::thread first([&] {
       release();
-      Set(*engine, 3, frequency, kRate);
+      Set(*engine, kMidFreq, frequency, kRate);
     });
     std::thread second([&] {
       release();
-      Set(*engine, 4, gain, kRate);
+      Set(*engine, kMidGain, gain, kRate);
     });
     first.join();
     second.join();
     EqStage expected(4 * kRate);
-    expected.SetParameter(3, frequency);
-    expected.SetParameter(4, gain);
+    expected.SetParameter(kMidFreq, frequency);
+    expected.SetParameter(kMidGain, gain);
     const auto want = expected.Peak().Load();
     const auto got = engine->Stage(1, 1).Peak().Load();
     if (got.beta != want.beta || got.gamma != want.gamma || got.h != want.h) ++inconsistent;
@@ -272,9 +276,9 @@ TEST(EqEngine, ConcurrentSettersLeaveConsistentCoefficients) {
 TEST(EqEngine, ConcurrentSetterLeavesOnlyWholeCoefficientSetsToRead) {
   auto engine = DefaultEngine();
   const auto settle = [&](bool up) {
-    Set(*engine, 7, up ? 1000.0 : 5.0, kRate);
-    Set(*engine, 3, up ? 1.0 : 0.3, kRate);
-    Set(*engine, 4, up ? 12.0 : -12.0, kRate);
+    Set(*engine, kHighPassFreq, up ? 1000.0 : 5.0, kRate);
+    Set(*engine, kMidFreq, up ? 1.0 : 0.3, kRate);
+    Set(*engine, kMidGain, up ? 12.0 : -12.0, kRate);
   };
   const EqStage& stage = engine->Stage(0, 0);
   settle(false);
@@ -306,9 +310,9 @@ TEST(EqEngine, PhaseInvertsTheOutput) {
   auto inverted = DefaultEngine();
   for (EqEngine* e : {plain.get(), inverted.get()}) {
     MakeLinear(*e);
-    Set(*e, 4, 6.0, kRate);
+    Set(*e, kMidGain, 6.0, kRate);
   }
-  Set(*inverted, 8, 1.0, kRate);
+  Set(*inverted, kPhase, 1.0, kRate);
   const auto a = Mono(*plain, in);
   const auto b = Mono(*inverted, in);
   for (size_t i = 0; i < in.size(); ++i)
@@ -340,7 +344,7 @@ std::vector<double> ShaperState(const EqEngine& e) {
 
 TEST(EqEngine, MonoLeavesTheRightChannelUntouched) {
   auto engine = DefaultEngine();
-  Set(*engine, 15, 1.0, kRate);
+  Set(*engine, kSoftTran, 1.0, kRate);
   std::vector<double> l, r;
   Stereo(*engine, Noise(512, 1, 0.5), Noise(512, 2, 0.5), l, r);
   const auto right = ChannelState(*engine, 1);
@@ -352,7 +356,7 @@ TEST(EqEngine, MonoLeavesTheRightChannelUntouched) {
 
 TEST(EqEngine, ZeroFramesDoesNothing) {
   auto engine = DefaultEngine();
-  Set(*engine, 15, 1.0, kRate);
+  Set(*engine, kSoftTran, 1.0, kRate);
   std::vector<double> l, r;
   Stereo(*engine, Noise(512, 1, 0.5), Noise(512, 2, 0.5), l, r);
   const auto left = ChannelState(*engine, 0), right = ChannelState(*engine, 1);
@@ -372,10 +376,10 @@ TEST(EqEngine, ZeroFramesDoesNothing) {
 
 TEST(EqEngine, IdenticalStereoChannelsGiveIdenticalOutputs) {
   auto engine = DefaultEngine();
-  for (int index : {2, 4, 6})
+  for (int index : {kLowShelfGain, kMidGain, kHighShelfGain})
     Set(*engine, index, 7.5, kRate);
-  Set(*engine, 0, 9.0, kRate);
-  Set(*engine, 15, 1.0, kRate);
+  Set(*engine, kDrive, 9.0, kRate);
+  Set(*engine, kSoftTran, 1.0, kRate);
   const auto in = Noise(20000, 11, 0.9);
   std::vector<double> l, r;
   Stereo(*engine, in, in, l, r);
@@ -384,10 +388,10 @@ TEST(EqEngine, IdenticalStereoChannelsGiveIdenticalOutputs) {
 
 TEST(EqEngine, SilenceKeepsEveryStateAtExactlyZero) {
   auto engine = DefaultEngine();
-  for (int index : {2, 4, 6})
+  for (int index : {kLowShelfGain, kMidGain, kHighShelfGain})
     Set(*engine, index, 12.0, kRate);
-  Set(*engine, 0, 12.0, kRate);
-  Set(*engine, 15, 1.0, kRate);
+  Set(*engine, kDrive, 12.0, kRate);
+  Set(*engine, kSoftTran, 1.0, kRate);
   const std::vector<double> silence(30000, 0.0);
   std::vector<double> l, r;
   Stereo(*engine, silence, silence, l, r);
@@ -405,7 +409,7 @@ TEST(EqEngine, SilenceKeepsEveryStateAtExactlyZero) {
 // good (every later sample paying the processor's subnormal penalty).
 TEST(EqEngine, LongSilenceAfterASignalLeavesNoSubnormalState) {
   auto engine = DefaultEngine();
-  Set(*engine, 15, 1.0, kRate);
+  Set(*engine, kSoftTran, 1.0, kRate);
   std::vector<double> l, r;
   Stereo(*engine, Noise(48000, 31, 0.5), Noise(48000, 32, 0.5), l, r);
   const std::vector<double> silence(48000, 0.0);
@@ -437,7 +441,7 @@ TEST(EqEngine, NonFiniteInputIsSilencedAndTheChainRecovers) {
     auto reference = DefaultEngine();
     for (EqEngine* e : {poisoned.get(), reference.get()}) {
       e->SelectKernel(kernel);
-      Set(*e, 15, 0.5, kRate);
+      Set(*e, kSoftTran, 0.5, kRate);
     }
     std::vector<double> l, r, cl, cr;
     Stereo(*poisoned, in, in, l, r);
@@ -488,7 +492,7 @@ TEST(EqEngine, ProcessingInPlaceMatchesSeparateBuffers) {
 
 TEST(EqEngine, ProcessingAllocatesNothing) {
   auto engine = DefaultEngine();
-  Set(*engine, 15, 1.0, kRate);
+  Set(*engine, kSoftTran, 1.0, kRate);
   std::vector<double> l(20000, 0.1), r(20000, -0.1);
   const double* ins[] = {l.data(), r.data()};
   double* outs[] = {l.data(), r.data()};
@@ -496,7 +500,7 @@ TEST(EqEngine, ProcessingAllocatesNothing) {
   engine->ProcessStereo(ins, outs, 20000);
   engine->ProcessMono(ins, outs, 512);
   EXPECT_EQ(counter.Locks(), 0u) << "a process call never waits for a setter";
-  Set(*engine, 4, 3.0, kRate);
+  Set(*engine, kMidGain, 3.0, kRate);
   engine->SetSampleRate(44100.0);
   EXPECT_EQ(counter.Count(), 0u);
 }
@@ -511,19 +515,30 @@ struct Setting {
 const Setting kSettings[] = {
     {"defaults", {}},
     {"boost, cut and Soft Tran",
-     {{0, 8.0},
-      {1, 80.0},
-      {2, 10.0},
-      {3, 2.2},
-      {4, -9.0},
-      {5, 7.0},
-      {6, 12.0},
-      {7, 120.0},
-      {15, 1.0},
-      {14, -3.0}}},
+     {{kDrive, 8.0},
+      {kLowShelfFreq, 80.0},
+      {kLowShelfGain, 10.0},
+      {kMidFreq, 2.2},
+      {kMidGain, -9.0},
+      {kHighShelfFreq, 7.0},
+      {kHighShelfGain, 12.0},
+      {kHighPassFreq, 120.0},
+      {kSoftTran, 1.0},
+      {kOutput, -3.0}}},
     {"half Soft Tran, phase, some bypasses",
-     {{0, -5.0}, {2, -12.0}, {4, 12.0}, {8, 1.0}, {11, 1.0}, {13, 1.0}, {15, 0.4}}},
-    {"all bypassed, hot drive", {{0, 12.0}, {10, 1.0}, {11, 1.0}, {12, 1.0}, {13, 1.0}}},
+     {{kDrive, -5.0},
+      {kLowShelfGain, -12.0},
+      {kMidGain, 12.0},
+      {kPhase, 1.0},
+      {kMidBypass, 1.0},
+      {kHighPassBypass, 1.0},
+      {kSoftTran, 0.4}}},
+    {"all bypassed, hot drive",
+     {{kDrive, 12.0},
+      {kLowShelfBypass, 1.0},
+      {kMidBypass, 1.0},
+      {kHighShelfBypass, 1.0},
+      {kHighPassBypass, 1.0}}},
 };
 
 // Three seconds of noise, tones and bursts with silent gaps; block sizes vary.
@@ -553,7 +568,7 @@ protected:
     reference.SetParameter(index, value, Normalize(index, value));
   }
   static void SetDefaultsOnBoth(EqEngine& engine, ReferenceEngine& reference) {
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < kParameterCount; ++i)
       SetBoth(engine, reference, i, kParameterRanges[i].defaultValue);
   }
 };
@@ -608,17 +623,18 @@ TEST_P(MatchesPlainEvaluation, BypassFreezesAndResumesTheFilterStates) {
   ReferenceEngine reference(kRate);
   engine.SelectKernel(GetParam());
   SetDefaultsOnBoth(engine, reference);
-  const std::pair<int, double> boosts[] = {{2, 9.0}, {4, -8.0}, {6, 10.0}, {7, 200.0}};
+  const std::pair<int, double> boosts[] = {
+      {kLowShelfGain, 9.0}, {kMidGain, -8.0}, {kHighShelfGain, 10.0}, {kHighPassFreq, 200.0}};
   for (auto [index, value] : boosts)
     SetBoth(engine, reference, index, value);
   const int block = 4800;
   const auto inL = Noise(block, 41, 0.5), inR = Noise(block, 42, 0.5);
   std::vector<double> outL(block), outR(block), refL(block), refR(block);
-  // Each row: the bypass flags (indices 10 to 13) for one block.
+  // Each row: the four band bypass flags (kLowShelfBypass to kHighPassBypass) for one block.
   const double phases[][4] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {0, 1, 0, 1}, {1, 0, 1, 0}, {0, 0, 0, 0}};
   for (const auto& flags : phases) {
     for (int f = 0; f < 4; ++f)
-      SetBoth(engine, reference, 10 + f, flags[f]);
+      SetBoth(engine, reference, kLowShelfBypass + f, flags[f]);
     const std::array<double, 12> before = engine.Stage(1, 1).SignalState();
     const double* ins[] = {inL.data(), inR.data()};
     double* outs[] = {outL.data(), outR.data()};
@@ -640,7 +656,7 @@ TEST_P(MatchesPlainEvaluation, VanishingInputLeavesRecursiveStatesAtZero) {
   EqEngine engine(kRate);
   engine.SelectKernel(GetParam());
   SetDefaults(engine, kRate);
-  for (int index : {2, 4, 6})
+  for (int index : {kLowShelfGain, kMidGain, kHighShelfGain})
     Set(engine, index, 6.0, kRate);
   const std::vector<double> tiny(4096, 1e-40);
   std::vector<double> l, r;
@@ -684,11 +700,11 @@ TEST(EqEngine, SupportsExactlyTheRatesItsFiltersAreStableAt) {
   const double lowest = 12.0;
   for (const bool atMaximum : {false, true}) {
     EqEngine engine(lowest);
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < kParameterCount; ++i) {
       // Keep the whole-effect bypass off, so the chain itself runs.
-      const double value = i == 9      ? 0.0
-                           : atMaximum ? kParameterRanges[static_cast<std::size_t>(i)].max
-                                       : kParameterRanges[static_cast<std::size_t>(i)].min;
+      const double value = i == kBypass ? 0.0
+                           : atMaximum  ? kParameterRanges[static_cast<std::size_t>(i)].max
+                                        : kParameterRanges[static_cast<std::size_t>(i)].min;
       Set(engine, i, value, lowest);
     }
     const std::vector<double> out = Mono(engine, Noise(16384, 7, 1.0));

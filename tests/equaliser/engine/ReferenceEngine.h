@@ -3,6 +3,7 @@
 #include "equaliser/engine/AlignedBuffer.h"
 #include "equaliser/engine/DcBlocker.h"
 #include "equaliser/engine/EqStage.h"
+#include "equaliser/engine/KorvelParameters.h"
 #include "equaliser/engine/Oversampler.h"
 #include "equaliser/engine/SaturateBlock.h"
 #include "equaliser/engine/TransientShaper.h"
@@ -20,10 +21,10 @@ public:
 
   void SetParameter(int index, double value, double normalized) {
     const double ln10Over20 = 0.11512925464970228;
-    if (index == 0) mix = normalized * 0.075, drive = std::exp(value * ln10Over20);
-    if (index == 8) phase = value > 0;
-    if (index == 14) output = std::exp(value * ln10Over20);
-    if (index == 15) softTran = value;
+    if (index == kDrive) mix = normalized * 0.075, drive = std::exp(value * ln10Over20);
+    if (index == kPhase) phase = value > 0;
+    if (index == kOutput) output = std::exp(value * ln10Over20);
+    if (index == kSoftTran) softTran = value;
     for (EqStage* s : {&l1, &r1, &l2, &r2})
       s->SetParameter(index, value);
   }
