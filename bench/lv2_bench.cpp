@@ -4,6 +4,7 @@
 // difference. Stereo, 48 kHz, 512 frames, the default parameters.
 #include "TemporaryHome.h"
 #include "equaliser/engine/EqEngine.h"
+#include "equaliser/engine/KorvelParameters.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -19,9 +20,9 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 // The plug-in's parameters at their defaults, in port order, then "enabled".
 constexpr float kControls[] = {0, 155, 0, 4.1f, 0, 11, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-constexpr double kRanges[16][2] = {{-12, 12}, {10, 300}, {-12, 12}, {0.3, 8}, {-12, 12}, {6, 16},
-                                   {-12, 12}, {5, 1000}, {0, 1},    {0, 1},   {0, 1},    {0, 1},
-                                   {0, 1},    {0, 1},    {-12, 12}, {0, 1}};
+constexpr double kRanges[kParameterCount][2] = {
+    {-12, 12}, {10, 300}, {-12, 12}, {0.3, 8}, {-12, 12}, {6, 16}, {-12, 12}, {5, 1000},
+    {0, 1},    {0, 1},    {0, 1},    {0, 1},   {0, 1},    {0, 1},  {-12, 12}, {0, 1}};
 
 // An eighth of a second of noise and tones per channel, played in a loop block by block.
 std::vector<double> MakeSignal(int channel) {
@@ -46,7 +47,7 @@ void Count(benchmark::State& state) {
 
 void EngineStereo(benchmark::State& state) {
   EqEngine engine(kRate);
-  for (int i = 0; i < 16; ++i)
+  for (int i = 0; i < kParameterCount; ++i)
     engine.SetParameter(i, kControls[i],
                         (kControls[i] - kRanges[i][0]) / (kRanges[i][1] - kRanges[i][0]), kRate);
   const std::vector<double> inL = MakeSignal(0), inR = MakeSignal(1);

@@ -54,9 +54,9 @@ TEST_F(EditorControls, KnobDragIsGearedAndControlMakesItFiner) {
                {-400, kLeft, 1.0},
                {400, kLeft, 0.0}};
   for (const auto& c : cases) {
-    G()->UpdateControlsFromParameter(0, 0.5, true);
+    G()->UpdateControlsFromParameter(kDrive, 0.5, true);
     DragVertically(26, 85, c.dy, c.mods);
-    EXPECT_NEAR(plug.Normalized(0), c.expected, 1e-9) << c.dy;
+    EXPECT_NEAR(plug.Normalized(kDrive), c.expected, 1e-9) << c.dy;
   }
 }
 
@@ -74,13 +74,13 @@ TEST(EditorResize, KnobRectanglesKeepTheirReadOutMarginAtEveryScale) {
     const Rect fresh = drive->rect;
     const double s = g->QueryDpiScale();
     const auto dragDrive = [&] {
-      g->UpdateControlsFromParameter(0, 0.5, true);
+      g->UpdateControlsFromParameter(kDrive, 0.5, true);
       const int x = static_cast<int>(drive->targetRect.left) + 6;
       const int y = static_cast<int>(drive->centerY);
       g->HandleMouseDown(x, y, kLeft);
       g->HandleMouseDrag(x, y - 60, kLeft);
       g->HandleMouseUp(x, y - 60, kLeft);
-      return plug.GetParameter(0)->Value();
+      return plug.GetParameter(kDrive)->Value();
     };
     const double freshDrag = dragDrive();
 
@@ -103,13 +103,13 @@ TEST(EditorResize, KnobRectanglesKeepTheirReadOutMarginAtEveryScale) {
 
 TEST_F(EditorControls, KnobWheelStepsAndStopsAtTheEnds) {
   G()->HandleMouseWheel(26, 85, kNone, 1);
-  EXPECT_NEAR(plug.Normalized(0), 0.51, 1e-9);
+  EXPECT_NEAR(plug.Normalized(kDrive), 0.51, 1e-9);
   G()->HandleMouseWheel(26, 85, kControl, -1);
-  EXPECT_NEAR(plug.Normalized(0), 0.509, 1e-9);
-  G()->UpdateControlsFromParameter(0, 0.995, true);
+  EXPECT_NEAR(plug.Normalized(kDrive), 0.509, 1e-9);
+  G()->UpdateControlsFromParameter(kDrive, 0.995, true);
   G()->HandleMouseWheel(26, 85, kNone, 1);
   G()->HandleMouseWheel(26, 85, kNone, 1);
-  EXPECT_DOUBLE_EQ(plug.Normalized(0), 1.0);
+  EXPECT_DOUBLE_EQ(plug.Normalized(kDrive), 1.0);
   // The wheel moves the read-out too.
   G()->HandleMouseWheel(75, 85, kNone, 1);
   EXPECT_FALSE(plug.ControlAt<PWVintageKnob2>(2)->ValueHidden());
@@ -118,9 +118,9 @@ TEST_F(EditorControls, KnobWheelStepsAndStopsAtTheEnds) {
 
 TEST_F(EditorControls, AltClickRestoresTheValueTheKnobFirstReceived) {
   DragVertically(26, 85, -115);
-  ASSERT_NEAR(plug.Normalized(0), 0.9, 1e-9);
+  ASSERT_NEAR(plug.Normalized(kDrive), 0.9, 1e-9);
   Click(26, 85, kLeftAlt);
-  EXPECT_DOUBLE_EQ(plug.Normalized(0), 0.5);
+  EXPECT_DOUBLE_EQ(plug.Normalized(kDrive), 0.5);
 
   // A knob that never received a value has no default: alt only moves the read-out.
   auto* fresh = new PWVintageKnob2(&plug, G()->MakeScaledRect(20, 30, 110, 110), 0, "", true, false,
@@ -132,7 +132,7 @@ TEST_F(EditorControls, AltClickRestoresTheValueTheKnobFirstReceived) {
   plug.events.clear();
   fresh->MouseDown(26, 85, kLeftAlt);
   EXPECT_DOUBLE_EQ(fresh->Value(), 0.0);
-  EXPECT_EQ(plug.CountEvents("send 0"), 0);
+  EXPECT_EQ(plug.CountEvents(EditorTestPlug::Event("send", kDrive)), 0);
   EXPECT_FALSE(fresh->ValueHidden());
   EXPECT_TRUE(partner->ValueHidden());
 }
@@ -148,11 +148,11 @@ TEST_F(EditorControls, HostValueForTheInnerKnobRepaintsItsReadOut) {
   cairo_surface_destroy(surface);
   ASSERT_EQ(output->ValueTextY(), 140.0);
 
-  G()->UpdateControlsFromParameter(14, 0.8, true);
+  G()->UpdateControlsFromParameter(kOutput, 0.8, true);
   Rect area;
   ASSERT_TRUE(G()->CollectDirtyArea(area));
   EXPECT_GE(area.bottom, output->ValueTextY());
-  EXPECT_EQ(plug.CountEvents("send 0"), 0); // the ring only redraws
+  EXPECT_EQ(plug.CountEvents(EditorTestPlug::Event("send", kDrive)), 0); // the ring only redraws
 }
 
 // The right button opens a box of five characters half the knob wide over its lower part;
@@ -176,7 +176,7 @@ TEST_F(EditorControls, RightClickOpensAFiveCharacterEntryThatSetsTheTypedValue) 
   screen.PressKey(korvel::window::Key::Enter);
   screen.AdvanceClock(30);
   EXPECT_EQ(G()->GetTextEntryWindow(), korvel::window::WindowHandle::None);
-  EXPECT_NEAR(plug.GetParameter(0)->Value(), -7.25, 1e-9);
+  EXPECT_NEAR(plug.GetParameter(kDrive)->Value(), -7.25, 1e-9);
   G()->CloseWindow();
 }
 
@@ -208,26 +208,28 @@ TEST_F(EditorControls, EntryBoxReadsTheReadOutsUnitAndAnUntouchedBoxChangesNothi
   // Every knob, at a value its read-out rounds.
   const struct {
     int param, x, y;
-  } knobs[] = {{0, 26, 85},  {14, 75, 85}, {1, 156, 85}, {2, 205, 85}, {3, 286, 85},
-               {4, 335, 85}, {5, 416, 85}, {6, 465, 85}, {7, 595, 85}, {15, 696, 68}};
+  } knobs[] = {{kDrive, 26, 85},          {kOutput, 75, 85},         {kLowShelfFreq, 156, 85},
+               {kLowShelfGain, 205, 85},  {kMidFreq, 286, 85},       {kMidGain, 335, 85},
+               {kHighShelfFreq, 416, 85}, {kHighShelfGain, 465, 85}, {kHighPassFreq, 595, 85},
+               {kSoftTran, 696, 68}};
   for (const auto& k : knobs) {
     SCOPED_TRACE(plug.GetParameter(k.param)->Name());
     setNormalized(k.param, 0.123456);
     plug.events.clear();
     enter(k.x, k.y, nullptr);
     EXPECT_DOUBLE_EQ(plug.Normalized(k.param), 0.123456);
-    EXPECT_EQ(plug.CountEvents("send " + std::to_string(k.param)), 0);
+    EXPECT_EQ(plug.CountEvents(EditorTestPlug::Event("send", k.param)), 0);
   }
 
   // Mid Freq below 1 kHz reads out in Hz: the box shows Hz and reads Hz.
-  IPlugParameter* mid = plug.GetParameter(3);
-  setNormalized(3, mid->ToNormalized(0.5));
+  IPlugParameter* mid = plug.GetParameter(kMidFreq);
+  setNormalized(kMidFreq, mid->ToNormalized(0.5));
   EXPECT_EQ(enter(286, 85, nullptr), "500");
   EXPECT_NEAR(mid->Value(), 0.5, 1e-12);
   EXPECT_EQ(enter(286, 85, "700"), "500");
   EXPECT_NEAR(mid->Value(), 0.7, 1e-12);
   // From 1 kHz up it reads out, and reads, in kHz.
-  setNormalized(3, mid->ToNormalized(4.1));
+  setNormalized(kMidFreq, mid->ToNormalized(4.1));
   EXPECT_EQ(enter(286, 85, "2.5"), "4.1");
   EXPECT_NEAR(mid->Value(), 2.5, 1e-12);
   G()->CloseWindow();
@@ -285,11 +287,11 @@ TEST_F(EditorControls, AKnobDragTheHostTookMovesNothing) {
   G()->SetViewContainer(&host);
   plug.events.clear();
   screen.Drag(window, {26, 85}, 0, -60, 6);
-  EXPECT_DOUBLE_EQ(plug.Normalized(0), 0.5);
+  EXPECT_DOUBLE_EQ(plug.Normalized(kDrive), 0.5);
   EXPECT_TRUE(plug.events.empty());
   G()->SetViewContainer(nullptr);
   screen.Drag(window, {26, 85}, 0, -60, 6); // its own press: the knob follows
-  EXPECT_GT(plug.Normalized(0), 0.6);
+  EXPECT_GT(plug.Normalized(kDrive), 0.6);
   G()->CloseWindow();
 }
 
@@ -317,7 +319,7 @@ TEST_F(EditorControls, SwitchesToggleTheirParameterOnReleaseInOneGesture) {
 }
 
 TEST_F(EditorControls, LampAtAnInBetweenValueTurnsOffOnTheNextClick) {
-  G()->UpdateControlsFromParameter(10, 0.5, true);
+  G()->UpdateControlsFromParameter(kLowShelfBypass, 0.5, true);
   auto* lamp = plug.ControlAt<PWBypassButton>(10);
   EXPECT_FALSE(lamp->LampLit());
   Click(156, 31);

@@ -95,33 +95,39 @@ TEST(EditorLayout, ControlsAreOfTheirClassesAndBoundToTheirParameters) {
   const auto isKnob = [](IControl* c) { return dynamic_cast<PWVintageKnob2*>(c) != nullptr; };
   const auto isLamp = [](IControl* c) { return dynamic_cast<PWBypassButton*>(c) != nullptr; };
   const auto isText = [](IControl* c) { return dynamic_cast<PWText*>(c) != nullptr; };
+  constexpr int kNoParameter = -1; // a control bound to no parameter
   const struct {
     int index;
     std::function<bool(IControl*)> isClass;
     int paramIdx;
   } rows[] = {
-      {kBackground, [](IControl* c) { return dynamic_cast<PWBackground*>(c) != nullptr; }, -1},
-      {kDriveRing, isKnob, 0},
-      {kOutputCap, isKnob, 14},
-      {kLowShelfRing, isKnob, 1},
-      {4, isKnob, 2},
-      {5, isKnob, 3},
-      {6, isKnob, 4},
-      {7, isKnob, 5},
-      {8, isKnob, 6},
-      {kHighPassRing, isKnob, 7},
-      {kLowShelfLamp, isLamp, 10},
-      {11, isLamp, 11},
-      {12, isLamp, 12},
-      {13, isLamp, 13},
-      {kPhaseButton, [](IControl* c) { return dynamic_cast<PWFasicaButton*>(c) != nullptr; }, 8},
-      {kSoftTranLabel, isText, -1},
-      {kSoftTranKnob, isKnob, 15},
-      {kLogo, isText, -1},
-      {kProductName, isText, -1},
-      {kNameBox, [](IControl* c) { return dynamic_cast<PWPresetMenu*>(c) != nullptr; }, -1},
-      {kPowerButton, [](IControl* c) { return dynamic_cast<PWPowerButton*>(c) != nullptr; }, 9},
-      {kResizer, [](IControl* c) { return dynamic_cast<PWCornerResizer*>(c) != nullptr; }, -1},
+      {kBackground, [](IControl* c) { return dynamic_cast<PWBackground*>(c) != nullptr; },
+       kNoParameter},
+      {kDriveRing, isKnob, kDrive},
+      {kOutputCap, isKnob, kOutput},
+      {kLowShelfRing, isKnob, kLowShelfFreq},
+      {4, isKnob, kLowShelfGain},
+      {5, isKnob, kMidFreq},
+      {6, isKnob, kMidGain},
+      {7, isKnob, kHighShelfFreq},
+      {8, isKnob, kHighShelfGain},
+      {kHighPassRing, isKnob, kHighPassFreq},
+      {kLowShelfLamp, isLamp, kLowShelfBypass},
+      {11, isLamp, kMidBypass},
+      {12, isLamp, kHighShelfBypass},
+      {13, isLamp, kHighPassBypass},
+      {kPhaseButton, [](IControl* c) { return dynamic_cast<PWFasicaButton*>(c) != nullptr; },
+       kPhase},
+      {kSoftTranLabel, isText, kNoParameter},
+      {kSoftTranKnob, isKnob, kSoftTran},
+      {kLogo, isText, kNoParameter},
+      {kProductName, isText, kNoParameter},
+      {kNameBox, [](IControl* c) { return dynamic_cast<PWPresetMenu*>(c) != nullptr; },
+       kNoParameter},
+      {kPowerButton, [](IControl* c) { return dynamic_cast<PWPowerButton*>(c) != nullptr; },
+       kBypass},
+      {kResizer, [](IControl* c) { return dynamic_cast<PWCornerResizer*>(c) != nullptr; },
+       kNoParameter},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.index);
@@ -155,16 +161,18 @@ TEST(EditorLayout, ConcentricPairSplitsClicksAndMovesTheReadOut) {
   g->HandleMouseDrag(75, 74, left);
   g->HandleMouseUp(75, 74, left);
   // The host hears of Output alone, in one gesture; Drive only redraws without its read-out.
-  EXPECT_EQ(editor.plug.events, (std::vector<std::string>{"begin 14", "send 14", "end 14"}));
-  EXPECT_GT(editor.plug.Normalized(14), 0.5);
-  EXPECT_DOUBLE_EQ(editor.plug.Normalized(0), 0.5);
+  EXPECT_EQ(editor.plug.events, (std::vector<std::string>{EditorTestPlug::Event("begin", kOutput),
+                                                          EditorTestPlug::Event("send", kOutput),
+                                                          EditorTestPlug::Event("end", kOutput)}));
+  EXPECT_GT(editor.plug.Normalized(kOutput), 0.5);
+  EXPECT_DOUBLE_EQ(editor.plug.Normalized(kDrive), 0.5);
   EXPECT_FALSE(output->ValueHidden());
   EXPECT_TRUE(drive->ValueHidden());
 
   g->HandleMouseDown(26, 85, left);
   g->HandleMouseDrag(26, 74, left);
   g->HandleMouseUp(26, 74, left);
-  EXPECT_GT(editor.plug.Normalized(0), 0.5);
+  EXPECT_GT(editor.plug.Normalized(kDrive), 0.5);
   EXPECT_FALSE(drive->ValueHidden());
   EXPECT_TRUE(output->ValueHidden());
   // Both read-outs stand on one baseline and centre.
@@ -249,11 +257,11 @@ TEST_F(EditorPicture, KnobPointerFollowsTheValue) {
   Paint(); // Drive at 0 dB: value 0.5, straight up
   EXPECT_GT(pointerAt(0).r, kPointer);
   EXPECT_LT(pointerAt(-135).r, kBody);
-  editor.plug.Graphics()->UpdateControlsFromParameter(0, 0.0, true);
+  editor.plug.Graphics()->UpdateControlsFromParameter(kDrive, 0.0, true);
   Paint();
   EXPECT_GT(pointerAt(-135).r, kPointer);
   EXPECT_LT(pointerAt(0).r, kBody);
-  editor.plug.Graphics()->UpdateControlsFromParameter(0, 1.0, true);
+  editor.plug.Graphics()->UpdateControlsFromParameter(kDrive, 1.0, true);
   Paint();
   EXPECT_GT(pointerAt(135).r, kPointer);
   EXPECT_LT(pointerAt(0).r, kBody);
@@ -264,7 +272,7 @@ TEST_F(EditorPicture, PowerGlyphIsOrangeWhileRunningAndGreyWhileBypassed) {
   Paint();
   EXPECT_GT(Count(5, 154, 41, 188, orange, 10), 40);
   EXPECT_EQ(Count(5, 154, 41, 188, grey, 6), 0);
-  editor.plug.Graphics()->UpdateControlsFromParameter(9, 1.0, true);
+  editor.plug.Graphics()->UpdateControlsFromParameter(kBypass, 1.0, true);
   Paint();
   EXPECT_EQ(Count(5, 154, 41, 188, orange, 10), 0);
   EXPECT_GT(Count(5, 154, 41, 188, grey, 6), 40);
@@ -274,13 +282,13 @@ TEST_F(EditorPicture, LampOfABypassedBandIsLit) {
   Paint();
   const int lampX = 156, lampY = 31; // centre of the low shelf's lamp
   const int unlit = At(lampX, lampY).r;
-  editor.plug.Graphics()->UpdateControlsFromParameter(10, 1.0, true);
+  editor.plug.Graphics()->UpdateControlsFromParameter(kLowShelfBypass, 1.0, true);
   Paint();
   const int lit = At(lampX, lampY).r;
   EXPECT_LT(unlit, 160);
   EXPECT_GT(lit, 190);
   // A value pushed from outside that is not 1 keeps the lamp dark.
-  editor.plug.Graphics()->UpdateControlsFromParameter(10, 0.5, true);
+  editor.plug.Graphics()->UpdateControlsFromParameter(kLowShelfBypass, 0.5, true);
   Paint();
   EXPECT_EQ(At(lampX, lampY).r, unlit);
 }

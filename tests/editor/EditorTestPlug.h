@@ -32,14 +32,12 @@ public:
     bar.reset();
   }
 
-  void BeginParameterGesture(int index) override {
-    events.push_back("begin " + std::to_string(index));
-  }
+  void BeginParameterGesture(int index) override { events.push_back(Event("begin", index)); }
   void SendParameterToHost(int index, double normalized) override {
-    events.push_back("send " + std::to_string(index));
+    events.push_back(Event("send", index));
     lastSent = normalized;
   }
-  void EndParameterGesture(int index) override { events.push_back("end " + std::to_string(index)); }
+  void EndParameterGesture(int index) override { events.push_back(Event("end", index)); }
   void AnnouncePresetChange() override {}
   int SamplePosition() override { return 0; }
   double Tempo() override { return 0.0; }
@@ -59,6 +57,10 @@ public:
   }
   // The normalized value of parameter `index`.
   double Normalized(int index) const { return GetParameter(index)->Normalized(); }
+  // What the record holds for one gesture step, value or end of parameter `index`.
+  static std::string Event(const char* kind, int index) {
+    return std::string(kind) + " " + std::to_string(index);
+  }
   int CountEvents(const std::string& event) const {
     int n = 0;
     for (const auto& e : events)

@@ -31,10 +31,10 @@ class PresetBarTest : public ::testing::Test {
 protected:
   PresetBarTest() {
     for (const auto& [name, drive] : {std::pair{"A", 0.25}, std::pair{"b", 0.75}}) {
-      plug.GetParameter(0)->SetFromNormalized(drive);
+      plug.GetParameter(kDrive)->SetFromNormalized(drive);
       plug.Manager().WritePreset(plug.Manager().CapturePreset(name), plug.Manager().PathOf(name));
     }
-    plug.GetParameter(0)->SetFromNormalized(0.5);
+    plug.GetParameter(kDrive)->SetFromNormalized(0.5);
     plug.Manager().ApplyPreset(plug.Manager().FindPreset("Default"), true);
     plug.Manager().RebuildPresetMenu();
     window = plug.Graphics()->OpenWindow(screen.CreateFrame({0, 0, 800, 300}));
@@ -79,7 +79,7 @@ TEST_F(PresetBarTest, ChoosingAnEntryAppliesItAndDismissingChangesNothing) {
   Click(kNameX, kBarY);
   EXPECT_EQ(Menu()->Caption(), "b");
   EXPECT_EQ(plug.Manager().CurrentIndex(), 2);
-  EXPECT_NEAR(plug.Normalized(0), 0.75, 1e-9);
+  EXPECT_NEAR(plug.Normalized(kDrive), 0.75, 1e-9);
   EXPECT_TRUE(Entries()[2].second);
   EXPECT_FALSE(Entries()[1].second);
 
@@ -88,7 +88,7 @@ TEST_F(PresetBarTest, ChoosingAnEntryAppliesItAndDismissingChangesNothing) {
   Click(kNameX, kBarY);
   EXPECT_EQ(Menu()->Caption(), "b");
   EXPECT_EQ(plug.Manager().CurrentIndex(), 2);
-  EXPECT_NEAR(plug.Normalized(0), 0.75, 1e-9);
+  EXPECT_NEAR(plug.Normalized(kDrive), 0.75, 1e-9);
   EXPECT_TRUE(Menu()->IsDirty()); // redrawn all the same
 }
 
@@ -99,7 +99,7 @@ TEST_F(PresetBarTest, ChoiceBeyondTheEntryCountIsIgnored) {
   Click(kNameX, kBarY);
   EXPECT_EQ(Menu()->Caption(), "Default");
   EXPECT_EQ(plug.Manager().CurrentIndex(), 1);
-  EXPECT_NEAR(plug.Normalized(0), 0.5, 1e-9);
+  EXPECT_NEAR(plug.Normalized(kDrive), 0.5, 1e-9);
   EXPECT_TRUE(Entries()[1].second);
 }
 
@@ -117,7 +117,7 @@ TEST_F(PresetBarTest, PreviousAndNextStopAtTheEndsOfTheList) {
   for (const auto& step : steps) {
     Click(step.x, kBarY);
     EXPECT_EQ(plug.Manager().CurrentIndex(), step.index);
-    EXPECT_NEAR(plug.Normalized(0), step.drive, 1e-9);
+    EXPECT_NEAR(plug.Normalized(kDrive), step.drive, 1e-9);
     EXPECT_EQ(Menu()->Caption(), step.caption);
   }
 }
@@ -125,7 +125,7 @@ TEST_F(PresetBarTest, PreviousAndNextStopAtTheEndsOfTheList) {
 TEST_F(PresetBarTest, SaveAsWritesIntoThePresetsFolderWhateverTheDialogShowed) {
   const std::filesystem::path elsewhere = folder.Path() / "elsewhere";
   std::filesystem::create_directories(elsewhere);
-  plug.GetParameter(0)->SetFromNormalized(0.9);
+  plug.GetParameter(kDrive)->SetFromNormalized(0.9);
   screen.ScriptFileName((elsewhere / "Warm.v2.pwp").string());
   Click(kSaveX, kBarY);
   EXPECT_TRUE(std::filesystem::exists(presets / "Warm.v2.pwp"));

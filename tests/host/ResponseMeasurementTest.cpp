@@ -6,6 +6,7 @@
 #include "BandResponse.h"
 #include "TemporaryHome.h"
 #include "equaliser/engine/EqStage.h"
+#include "equaliser/engine/KorvelParameters.h"
 #include "host/Commands.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
@@ -169,18 +170,24 @@ TEST_F(ResponseThroughModule, SingleBandsMatchTheirDifferenceEquations) {
       {"low shelf +12 dB at 155 Hz",
        0,
        {"Low Shelf Freq=155", "Low Shelf Gain=12"},
-       {{1, 155.0}, {2, 12.0}}},
+       {{kLowShelfFreq, 155.0}, {kLowShelfGain, 12.0}}},
       {"low shelf -9 dB at 40 Hz",
        0,
        {"Low Shelf Freq=40", "Low Shelf Gain=-9"},
-       {{1, 40.0}, {2, -9.0}}},
-      {"mid +10 dB at 1.2 kHz", 1, {"Mid Freq=1.2", "Mid Gain=10"}, {{3, 1.2}, {4, 10.0}}},
-      {"mid -12 dB at 6 kHz", 1, {"Mid Freq=6", "Mid Gain=-12"}, {{3, 6.0}, {4, -12.0}}},
+       {{kLowShelfFreq, 40.0}, {kLowShelfGain, -9.0}}},
+      {"mid +10 dB at 1.2 kHz",
+       1,
+       {"Mid Freq=1.2", "Mid Gain=10"},
+       {{kMidFreq, 1.2}, {kMidGain, 10.0}}},
+      {"mid -12 dB at 6 kHz",
+       1,
+       {"Mid Freq=6", "Mid Gain=-12"},
+       {{kMidFreq, 6.0}, {kMidGain, -12.0}}},
       {"high shelf +8 dB at 11 kHz",
        2,
        {"High Shelf Freq=11", "High Shelf Gain=8"},
-       {{5, 11.0}, {6, 8.0}}},
-      {"high-pass at 400 Hz", 3, {"High Pass Freq=400"}, {{7, 400.0}}},
+       {{kHighShelfFreq, 11.0}, {kHighShelfGain, 8.0}}},
+      {"high-pass at 400 Hz", 3, {"High Pass Freq=400"}, {{kHighPassFreq, 400.0}}},
   };
   for (const double rate : kRates) {
     for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include "TempDirectory.h"
 #include "XTestInput.h"
 #include "XvfbServer.h"
+#include "equaliser/engine/KorvelParameters.h"
 #include "platform/window/X11PopupMenu.h"
 
 #include <atomic>
@@ -37,9 +38,9 @@ namespace fs = std::filesystem;
 constexpr int kSoftTranX = 696, kSoftTranY = 68;
 constexpr int kPresetNameX = 380, kPresetNameY = 171;
 constexpr int kGripX = 732, kGripY = 182;
-constexpr int kParameters = 16;
+constexpr int kParameters = kParameterCount;
 constexpr std::uint32_t kFirstParameterPort = 4; // after two inputs and two outputs
-constexpr std::uint32_t kSoftTranPort = kFirstParameterPort + 15;
+constexpr std::uint32_t kSoftTranPort = kFirstParameterPort + kSoftTran;
 constexpr int kRunFrames = 64;
 
 struct PortWrite {
@@ -235,10 +236,10 @@ TEST_F(LV2Ui, EditsReachTheControlPortInsideTouchesAndNoRunUndoesThem) {
   EXPECT_GT(edited, 0.0f);
   EXPECT_EQ(plugin->Get("soft_tran"), 0.0f);
   Pump(50);
-  EXPECT_FLOAT_EQ(static_cast<float>(Value(15)), edited);
+  EXPECT_FLOAT_EQ(static_cast<float>(Value(kSoftTran)), edited);
   plugin->Set("soft_tran", edited);
   Pump(50);
-  EXPECT_FLOAT_EQ(static_cast<float>(Value(15)), edited);
+  EXPECT_FLOAT_EQ(static_cast<float>(Value(kSoftTran)), edited);
 
   // A lamp click writes its switch's port once, as a gesture of its own.
   writes.clear();
@@ -320,7 +321,7 @@ TEST_F(LV2Ui, APresetFromTheBarWritesEverySixteenPorts) {
   EXPECT_EQ(*ports.rbegin(), kFirstParameterPort + kParameters - 1);
   // The values are the preset's, and the next runs (ports not yet written back) keep them.
   Pump(50);
-  EXPECT_NEAR(Plug().GetParameter(0)->Normalized(), 0.25, 1e-9);
+  EXPECT_NEAR(Plug().GetParameter(kDrive)->Normalized(), 0.25, 1e-9);
 }
 
 TEST_F(LV2Ui, TheCornerResizerResizesTheHostsWindow) {
