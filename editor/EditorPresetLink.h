@@ -10,7 +10,9 @@ class EditorPresetLink : public PresetEditorLink {
 public:
   explicit EditorPresetLink(IGraphics* graphics) : graphics(graphics) {}
 
+  // [host or ui thread]
   void MarkAllControlsDirty() override;
+  // [ui thread]
   std::string PromptForSaveFile(const std::string& fileName, const std::string& directory,
                                 const std::string& extensions) override;
 

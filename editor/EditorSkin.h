@@ -5,7 +5,7 @@
 
 // The editor's look: palette, lazily built gradients, the four embedded font faces and
 // the icon glyph strings. Every pattern and face is owned here and destroyed with the
-// skin; controls only borrow them. User-interface thread only.
+// skin; controls only borrow them. Only the editor's own thread uses it.
 class EditorSkin {
 public:
   EditorSkin();

@@ -15,8 +15,8 @@ class PWPresetsManager;
 // The preset bar's name box: shows the current preset name (or a message from the presets
 // manager) and opens the list of presets when clicked.
 //
-// Threads: clicks and drawing run on the user-interface thread; the presets manager also calls
-// ShowText and MarkEntry from the thread that restores the plug-in state. Caption and entries
+// Clicks and drawing come from the editor; the presets manager also calls ShowText and MarkEntry
+// while the host restores the plug-in state. Caption and entries
 // are kept under one lock, which is never held while the list is open (the menu is modal, and a
 // state restore must not wait for the user).
 class PWPresetMenu : public PWControl, public PresetMenu {
@@ -24,13 +24,17 @@ public:
   PWPresetMenu(IPlugBase* plug, const Rect& rect);
   ~PWPresetMenu() override;
 
+  // [ui thread]
   void MouseDown(int x, int y, const MouseModifiers& mods) override;
+  // [ui thread]
   bool Draw(cairo_t* cr) override;
 
+  // [host or ui thread]
   void ShowText(const std::string& text) override;
   void ClearEntries() override;
   void AddEntry(const std::string& name) override;
   void SetEntryCount(int count) override { entryCount = count; }
+  // [host or ui thread]
   void MarkEntry(int index) override;
   int ChosenIndex() const override { return chosenEntry; }
 

@@ -23,7 +23,8 @@ public:
   // Keeps the read-out margin below the knob at the new scale.
   void RescaleFromDesign(double scale) override;
   // The inner knob of a pair draws its read-out below its own rectangle, on the ring's baseline,
-  // so marking it dirty marks the ring dirty too. Any thread, like IControl::MarkDirty.
+  // so marking it dirty marks the ring dirty too. Like IControl::MarkDirty.
+  // [any thread]
   void MarkDirty(bool pushToPlugin) override;
 
   void SetValueHidden(bool hidden) { valueHidden = hidden; }

@@ -3,7 +3,8 @@
 // Moves the plug-in's output between the processed signal and the bypassed one (the input
 // delayed by the latency) with a linear, equal-gain crossfade: the two gains always sum to 1,
 // which keeps the level of two time-aligned, alike signals steady through the fade. Outside a
-// fade the output is exactly one of the two. Plain, allocation-free; audio thread only.
+// fade the output is exactly one of the two. Plain and allocation-free; only the audio thread uses
+// it.
 class BypassCrossfade {
 public:
   // The fade length in samples (at least 1). A fade under way keeps its share of the way.

@@ -39,39 +39,49 @@ public:
   Korvel();
   ~Korvel() override;
 
-  // Host thread: follows the core's sample rate, truncated to whole hertz; nothing happens while
-  // it is unchanged. A rate that is not a number of hertz an int holds (below 1, not finite) is
+  // Follows the core's sample rate, truncated to whole hertz; nothing happens while it is
+  // unchanged. A rate that is not a number of hertz an int holds (below 1, not finite) is
   // ignored.
+  // [host thread]
   void Reset() override;
-  // Any thread, also while a block is processed.
+  // Also while a block is processed.
+  // [any thread]
   void ParameterChanged(int index) override;
-  // Audio thread. The bypass delay line is fed on every block; switching "Bypass" crossfades
+  // The bypass delay line is fed on every block; switching "Bypass" crossfades
   // between the engine's output and the delayed input over kBypassFadeSeconds. While wholly
   // bypassed the output is the delayed input and the engine stands still; a "Bypass" already on
   // at the first block plays the delayed input from its first sample. At an engine rate its
   // filters are not stable at (EqEngine::SupportsSampleRate) the delayed input goes through.
+  // [audio thread]
   void ProcessDouble(double** inputs, double** outputs, int frames) override;
-  // Also sizes the delayed-input buffers. Before processing starts.
+  // Also sizes the delayed-input buffers.
+  // [setup thread]
   void SetMaxBlockSize(int frames) override;
   // Version (int32), current preset name (int32 length and bytes), editor scale (double), then
   // the parameter block.
+  // [host thread]
   bool SaveState(StateChunk& chunk) override;
   // Applies the stored preset name, if any, then the stored parameter values, which win. The
   // stored editor scale is not applied. The whole state is checked first: a prefix that cannot
   // be read (a name length that does not fit the chunk or is negative) or a parameter block cut
   // short changes nothing at all. Returns the end of the state or -1.
+  // [host thread]
   int LoadState(const StateChunk& chunk, int start) override;
   // The presets manager's current name, and the name adopted from a host's saved state without
-  // applying any preset (the host restores the values). Host thread.
+  // applying any preset (the host restores the values).
+  // [host thread]
   std::string CurrentPresetName() const override;
+  // [host thread]
   void RestorePresetName(const std::string& name) override;
   // Clamped into the corner resizer's range; a value that is not a number changes nothing.
+  // [host thread]
   void RestoreEditorScale(double scale) override;
 
   PWPresetsManager& PresetsManager() { return *presetsManager; }
   // The editor's preset bar; its controls belong to the editor the core owns.
   PresetBar* GetPresetBar() const { return presetBar.get(); }
   const EqEngine& Engine() const { return *engine; }
+  // [any thread]
   int EngineSampleRate() const { return engineSampleRate.load(std::memory_order_relaxed); }
 
   // Reads the prefix of a state string at `start`: the position of the parameter block (after
@@ -91,7 +101,8 @@ private:
   std::unique_ptr<PresetBar> presetBar;
   // Written by Reset on a host thread, read by ParameterChanged on any thread.
   std::atomic<int> engineSampleRate{0};
-  // Audio thread only: the delayed input of the current block and the bypass crossfade.
+  // The delayed input of the current block and the bypass crossfade; only the audio thread uses
+  // them.
   std::array<std::vector<double>, 2> delayedInput;
   std::array<double*, 2> delayedPointers{};
   BypassCrossfade bypassFade;

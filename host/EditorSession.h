@@ -20,15 +20,17 @@ class WindowSystem;
 // connected to the instance, opened inside a plug-in window of the editor's size on the window
 // system (the headless screen, or a real display for a person to use).
 // Closing (destruction) withdraws the view container and deletes the editor object; the
-// plug-in's graphics object lives on with the instance. User-interface thread.
+// plug-in's graphics object lives on with the instance.
 class EditorSession {
 public:
   // Null with a reason when the module has no editor object or the editor does not open.
+  // [ui thread]
   static std::unique_ptr<EditorSession> Open(const PluginModule& module, PluginInstance& instance,
                                              korvel::window::HeadlessScreen& screen,
                                              std::string& error);
   // The host's plug-in window for an editor of width x height pixels; None when it cannot.
   using FrameMaker = std::function<korvel::window::WindowHandle(int width, int height)>;
+  // [ui thread]
   static std::unique_ptr<EditorSession> Open(const PluginModule& module, PluginInstance& instance,
                                              korvel::window::WindowSystem& system,
                                              const FrameMaker& makeFrame, std::string& error);
@@ -45,8 +47,10 @@ public:
   AAX_Point ViewSize() const;
   // What the host's message loop does between events: resizes its window as the editor asked
   // and paints what is pending.
+  // [ui thread]
   void Idle();
   // Withdraws and gives back the view container, as a host closing and reopening its window.
+  // [ui thread]
   void Reopen();
 
 private:

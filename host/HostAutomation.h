@@ -22,16 +22,24 @@ public:
     double value = 0.0;
   };
 
+  // [any thread]
   AAX_Result RegisterParameter(AAX_CParamID id) override;
+  // [any thread]
   AAX_Result PostSetValueRequest(AAX_CParamID id, double normalized) override;
+  // [any thread]
   AAX_Result PostTouchRequest(AAX_CParamID id) override;
+  // [any thread]
   AAX_Result PostReleaseRequest(AAX_CParamID id) override;
 
-  // Echoes the pending set requests to the instance, oldest first. User-interface thread.
+  // Echoes the pending set requests to the instance, oldest first.
+  // [ui thread]
   void DeliverPending(AAX_IEffectParameters& instance);
+  // [any thread]
   std::size_t PendingCount() const;
 
+  // [any thread]
   std::vector<Event> Events() const;
+  // [any thread]
   void ClearEvents();
 
 private:

@@ -14,7 +14,7 @@ class WindowSystem;
 // The host's plug-in window as a view container: the native parent the editor opens in. It
 // resizes the window to the size the editor asks for once the editor's call has returned (the
 // editor may move its own windows meanwhile), and can take parameter mouse-downs the way a host
-// takes its automation shortcuts. User-interface thread.
+// takes its automation shortcuts.
 class HostViewContainer : public AAX_IViewContainer {
 public:
   struct MouseDown {
@@ -25,12 +25,17 @@ public:
   HostViewContainer(korvel::window::WindowSystem& system, korvel::window::WindowHandle frame)
       : system(system), frame(frame) {}
 
+  // [ui thread]
   void* GetPtr() override { return korvel::window::ToNativePointer(frame); }
+  // [ui thread]
   AAX_Result SetViewSize(const AAX_Point& size) override;
+  // [ui thread]
   AAX_Result GetModifiers(std::uint32_t* modifiers) override;
+  // [ui thread]
   AAX_Result HandleParameterMouseDown(AAX_CParamID id, std::uint32_t modifiers) override;
 
   // Gives the window the size last asked for; the host's message loop calls it between events.
+  // [ui thread]
   void ApplyPendingSize();
   // Parameter mouse-downs are taken (answered 0) while this is set.
   void TakeParameterClicks(bool take) { takeClicks = take; }

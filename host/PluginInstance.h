@@ -53,6 +53,7 @@ public:
   bool ParseValue(const Parameter& parameter, std::string_view text, double& normalized,
                   std::string& error) const;
   // The host sets a value (as automation would) and delivers what the plug-in posted back.
+  // [host thread]
   AAX_Result SetNormalized(const Parameter& parameter, double normalized);
   double Normalized(const Parameter& parameter) const;
   // A value in the parameter's own units, mapped by the plug-in; false when it refuses.
@@ -62,15 +63,19 @@ public:
   std::string ValueTextFor(const Parameter& parameter, double normalized) const;
 
   // Echoes the values the plug-in posted to the automation system.
+  // [ui thread]
   void DeliverPending() { automation.DeliverPending(*effect); }
 
   // One render call: inputs and outputs hold one buffer per channel of the insert.
+  // [audio thread]
   void Render(const float* const* inputBuffers, float* const* outputBuffers, int frames);
 
   // The plug-in's chunk, as GetChunk returns it.
+  // [host thread]
   AAX_Result GetState(std::vector<unsigned char>& bytes);
   // Hands a chunk to SetChunk, then delivers the values the plug-in sent. A state too large for
   // a chunk's 32-bit size is refused with AAX_ERROR_INVALID_ARGUMENT.
+  // [host thread]
   AAX_Result SetState(std::span<const unsigned char> bytes);
   AAX_CTypeID ChunkId() const { return chunkId; }
 

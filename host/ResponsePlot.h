@@ -41,7 +41,8 @@ public:
   static Layout LayoutFor(const std::vector<Curve>& curves, double width, double height);
   // By the file name's extension (".png" or ".svg", any case); false for others.
   static bool FormatFor(const std::string& fileName, Format& format);
-  // [ui thread] The whole picture, `width` by `height`, onto `cr`.
+  // The whole picture, `width` by `height`, onto `cr`.
+  // [ui thread]
   static void Draw(cairo_t* cr, const EditorSkin& skin, const std::vector<Curve>& curves,
                    const std::string& caption, double width, double height);
   // Draws a kWidth by kHeight picture into the file at `path`; false with a one-line reason.

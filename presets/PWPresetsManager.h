@@ -51,21 +51,27 @@ public:
 
   // Refreshes the list and refills the menu with it (or shows the error), then ticks the current
   // entry.
+  // [ui thread]
   void RebuildPresetMenu();
   // 1000 previous, 1001 next, 1002 the menu's chosen entry, 1003 save as; others do nothing.
+  // [ui thread]
   void HandlePresetCommand(int code);
 
+  // [host or ui thread]
   std::string GetCurrentPresetName() const;
   // The listed preset of that name (which becomes current), or the current values captured
   // under "Default" when the name is not listed.
+  // [host or ui thread]
   PresetData FindPreset(const std::string& name);
   // Sets every parameter from the preset's values (when setParameters), then names the core's
   // program, shows the name in the menu and hands over the notes. A preset without values
   // changes nothing. The host is not told about the new values.
+  // [host or ui thread]
   void ApplyPreset(const PresetData& preset, bool setParameters);
   // Makes `name` the current preset's name (and its list position current when it is listed),
   // names the core's program and shows the name in the menu; reads no file and changes no
   // parameter or note. A host that restores the parameter values itself restores the name so.
+  // [host thread]
   void AdoptPresetName(const std::string& name);
 
   // Creates the folder and the "Default" preset when missing and lists the ".pwp" files, sorted
@@ -88,6 +94,7 @@ public:
   int IndexOfPreset(const std::string& name) const;
   // Asks the editor for a name and saves the current values under it; does nothing without an
   // editor link, when cancelled, or for the name "Default".
+  // [ui thread]
   void SavePresetAs();
   std::string GetLastMessage() const;
 

@@ -12,9 +12,12 @@ public:
   PresetEditorLink& operator=(const PresetEditorLink&) = delete;
   virtual ~PresetEditorLink() = default;
 
+  // After a preset is applied, also while the host restores the state.
+  // [host or ui thread]
   virtual void MarkAllControlsDirty() = 0;
   // A file dialog in save mode, pre-set to fileName in directory, offering the space-separated
   // extensions (without dots). Returns the chosen path, or "" when the user cancelled.
+  // [ui thread]
   virtual std::string PromptForSaveFile(const std::string& fileName, const std::string& directory,
                                         const std::string& extensions) = 0;
 };

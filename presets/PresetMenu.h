@@ -12,12 +12,14 @@ public:
   PresetMenu& operator=(const PresetMenu&) = delete;
   virtual ~PresetMenu() = default;
 
-  // Shows a preset name or a message in the box. Also called from the state-restoring thread.
+  // Shows a preset name or a message in the box, also while the host restores the state.
+  // [host or ui thread]
   virtual void ShowText(const std::string& text) = 0;
   virtual void ClearEntries() = 0;
   virtual void AddEntry(const std::string& name) = 0;
   virtual void SetEntryCount(int count) = 0;
   // Ticks the entry at index and unticks every other one.
+  // [host or ui thread]
   virtual void MarkEntry(int index) = 0;
   // The entry the user chose last.
   virtual int ChosenIndex() const = 0;

@@ -46,10 +46,13 @@ public:
   BandFilter& operator=(const BandFilter&) = delete;
 
   // Clamped to [minFrequency, maxFrequency].
+  // [any thread]
   void SetFrequency(double hz);
   // Clamped to [-20, 20] dB.
+  // [any thread]
   void SetGainDb(double db);
   // Lowers the frequency to the new maximum if needed, never raises it back.
+  // [any thread]
   void SetSampleRate(double rate);
 
   // The highest frequency a filter at this rate takes: rate / 2 - 1 Hz, so omega stays below pi.
@@ -116,6 +119,7 @@ public:
 
   explicit LowShelfFilter(double sampleRate);
 
+  // [audio thread]
   Coefficients Load() const {
     return ReadConsistent(
         [this]() -> Coefficients {
@@ -131,6 +135,7 @@ public:
     s.y1 = r;
     return x + (c.gain - 1.0) * r;
   }
+  // [audio thread]
   void Process(double* buffer, int count);
 
   FirstOrderState<double>& State() { return state; }
@@ -153,6 +158,7 @@ public:
 
   explicit HighShelfFilter(double sampleRate);
 
+  // [audio thread]
   Coefficients Load() const {
     return ReadConsistent(
         [this]() -> Coefficients {
@@ -168,6 +174,7 @@ public:
     s.y1 = r;
     return x + (c.gain - 1.0) * r;
   }
+  // [audio thread]
   void Process(double* buffer, int count);
 
   FirstOrderState<double>& State() { return state; }
@@ -191,6 +198,7 @@ public:
 
   explicit PeakFilter(double sampleRate);
 
+  // [audio thread]
   Coefficients Load() const {
     return ReadConsistent(
         [this]() -> Coefficients {
@@ -208,6 +216,7 @@ public:
     s.y1 = r;
     return x + (c.gain - 1.0) * r;
   }
+  // [audio thread]
   void Process(double* buffer, int count);
 
   SecondOrderState<double>& State() { return state; }
@@ -231,6 +240,7 @@ public:
 
   explicit HighPassFilter(double sampleRate);
 
+  // [audio thread]
   Coefficients Load() const {
     return ReadConsistent(
         [this]() -> Coefficients {
@@ -249,6 +259,7 @@ public:
     s.y1 = r;
     return r;
   }
+  // [audio thread]
   void Process(double* buffer, int count);
 
   SecondOrderState<double>& State() { return state; }

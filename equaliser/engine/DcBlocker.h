@@ -12,9 +12,11 @@ public:
   // pi * cutoff.
   static double CoefficientFor(double cutoff, double rate);
 
-  // [setter thread] Recomputes R; the state is kept.
+  // Recomputes R; the state is kept.
+  // [any thread]
   void SetSampleRate(double rate);
-  // [audio thread] In place; R is read once per call.
+  // In place; R is read once per call.
+  // [audio thread]
   void Process(double* buffer, int count);
 
   double Coef() const { return coef.load(std::memory_order_relaxed); }

@@ -29,5 +29,7 @@ inline constexpr int kKernelChunkFrames = 512;
 
 // The same code built for plain x86-64 (SSE2) and for AVX2 with FMA; the
 // results agree up to rounding.
+// [audio thread]
 void RunEngineKernelBaseline(const EngineKernelJob& job);
+// [audio thread]
 void RunEngineKernelAvx2(const EngineKernelJob& job);

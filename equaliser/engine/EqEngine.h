@@ -29,7 +29,7 @@ public:
   static constexpr int kMaxBlockFrames = 16384;
   static constexpr int kOversampling = 4;
 
-  // [any thread] Whether every filter of the chain is stable at this host rate (in Hz) for every
+  // Whether every filter of the chain is stable at this host rate (in Hz) for every
   // parameter value: the chain is stable above 15 pi / 4 = 11.78 Hz, and the plug-in runs the
   // engine at the host rate truncated to whole hertz, so a rate counts from 12 Hz (11.99 Hz
   // would run at 11). Below it the output grows without bound; the plug-in passes its input
@@ -40,29 +40,36 @@ public:
   // one of them keeps its poles inside the unit circle for 0 < omega < pi whatever the gain
   // (shelves: K > 0 gives |a1| < 1; peak and high-pass: |2 beta| < 1 and |2 gamma| <
   // 1 + 2 beta), which needs F / 2 - 1 > 0, that is F > 2. The DC blocker decides.
+  // [any thread]
   static bool SupportsSampleRate(double hostRate);
 
-  // [main thread] The sample rate is the host rate in Hz.
+  // The sample rate is the host rate in Hz.
+  // [setup thread]
   explicit EqEngine(double sampleRate);
   EqEngine(const EqEngine&) = delete;
   EqEngine& operator=(const EqEngine&) = delete;
 
-  // [any thread] Index and value as in the plug-in's parameter table (value in
+  // Index and value as in the plug-in's parameter table (value in
   // the parameter's own units, normalized in 0..1); hostRate is the host rate
   // in Hz. Unknown indices change nothing but the oversampled rate.
+  // [any thread]
   void SetParameter(int index, double value, double normalized, double hostRate);
-  // [any thread] Recomputes coefficients only; signal states are kept.
+  // Recomputes coefficients only; signal states are kept.
+  // [any thread]
   void SetSampleRate(double hostRate);
-  // [any thread] The whole-effect "Bypass" switch; the engine itself does not
+  // The whole-effect "Bypass" switch; the engine itself does not
   // act on it, the plug-in passes the audio through instead.
+  // [any thread]
   bool IsBypassed() const { return bypassed.load(std::memory_order_relaxed); }
 
-  // [audio thread] In place is allowed (an output may be its input). Channel 0
+  // In place is allowed (an output may be its input). Channel 0
   // of inputs to channel 0 of outputs; count <= 0 does nothing. Both paths run
   // with subnormal numbers flushed to zero and restore the caller's
   // floating-point mode before they return.
+  // [audio thread]
   void ProcessMono(const double* const* inputs, double* const* outputs, int count);
-  // [audio thread] Channels 0 and 1 to channels 0 and 1.
+  // Channels 0 and 1 to channels 0 and 1.
+  // [audio thread]
   void ProcessStereo(const double* const* inputs, double* const* outputs, int count);
 
   // Read access to the signal objects (tests, diagnostics). Channel 0 is left,
@@ -75,8 +82,9 @@ public:
 
   // Chooses the instruction set of the processing kernels. Automatic picks
   // AVX2 with FMA when the processor has them; Baseline forces the plain
-  // x86-64 path (tests compare both). [any thread] Takes effect at the next block.
+  // x86-64 path (tests compare both). Takes effect at the next block.
   enum class Kernel { Automatic, Baseline };
+  // [any thread]
   void SelectKernel(Kernel kernel);
 
 private:

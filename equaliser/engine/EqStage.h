@@ -17,16 +17,21 @@ public:
 
   explicit EqStage(double sampleRate);
 
-  // [setter thread] Index and value as in the plug-in's parameter table:
-  // 1 to 7 set frequencies and gains, 10 to 13 the bypass flags; others are
-  // ignored.
+  // Index and value as in the plug-in's parameter table (KorvelParameters.h):
+  // kLowShelfFreq to kHighPassFreq set frequencies and gains, kLowShelfBypass to
+  // kHighPassBypass the bypass flags; others are ignored. The engine's setter lock keeps
+  // setters from overlapping.
+  // [any thread]
   void SetParameter(int index, double value);
-  // [setter thread] Signal states are kept.
+  // Signal states are kept.
+  // [any thread]
   void SetSampleRate(double rate);
-  // [audio thread] In place; each filter runs over the whole buffer before the
+  // In place; each filter runs over the whole buffer before the
   // next starts. A bypassed filter is skipped and its state stands still.
+  // [audio thread]
   void Process(double* buffer, int count);
 
+  // [audio thread]
   Bypass LoadBypass() const;
   double SampleRate() const { return sampleRate; }
 

@@ -17,14 +17,18 @@ public:
 
   TransientShaper(double fastShape, double slowShape, double rate);
 
-  // [setter thread] Sets the exponents and coefficients; envelopes and gain
+  // Sets the exponents and coefficients; envelopes and gain
   // are kept.
+  // [any thread]
   void Configure(double fastShape, double slowShape, double rate);
-  // [audio thread] In place; settings are read once per call.
+  // In place; settings are read once per call.
+  // [audio thread]
   void ProcessMono(double* buffer, int count, double amount);
-  // [audio thread] Detects on max(|left|, |right|) and applies one gain to both.
+  // Detects on max(|left|, |right|) and applies one gain to both.
+  // [audio thread]
   void ProcessStereo(double* left, double* right, int count, double amount);
 
+  // [audio thread]
   Settings LoadSettings() const;
   const Envelopes& State() const { return state; }
   Envelopes& MutableState() { return state; }
