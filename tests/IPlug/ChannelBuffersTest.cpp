@@ -33,7 +33,6 @@ TEST(ChannelBuffers, ParsesChannelConfiguration) {
   EXPECT_FALSE(plug.InputConnected(0)) << "channels start disconnected";
 }
 
-
 TEST(ChannelBuffers, DisconnectedInputsReadZeros) {
   auto plug = MakeStereo(16);
   HostChannel left(4, 0.5f), right(4, 0.25f);
@@ -76,7 +75,6 @@ TEST(ChannelBuffers, DisconnectedInputsReadZeros) {
   EXPECT_DOUBLE_EQ(plug->state[1], 0.0) << "the second channel integrated only zeros";
 }
 
-
 TEST(ChannelBuffers, PassThroughWithoutLatencyCopies) {
   auto plug = MakeStereo(8, 0);
   const auto input = TestSignal(12);
@@ -89,7 +87,6 @@ TEST(ChannelBuffers, PassThroughWithoutLatencyCopies) {
   noLine.SetMaxBlockSize(8);
   EXPECT_EQ(Render(noLine, input, 5, true), input);
 }
-
 
 TEST(ChannelBuffers, OutputsWithoutAnInputAreSilent) {
   TestPlugin plug(1, "1-2", 1, 2);
@@ -109,6 +106,5 @@ TEST(ChannelBuffers, OutputsWithoutAnInputAreSilent) {
     EXPECT_TRUE(outB.GuardsIntact());
   }
 }
-
 
 } // namespace

@@ -43,8 +43,8 @@ inline std::unique_ptr<TestPlugin> MakeStereo(int blockSize, int latency = 2) {
 
 // Renders `input` (two channels) through the plug-in in blocks of `blockFrames`.
 inline std::vector<std::vector<float>> Render(TestPlugin& plug,
-                                       const std::vector<std::vector<float>>& input,
-                                       int blockFrames, bool passThrough) {
+                                              const std::vector<std::vector<float>>& input,
+                                              int blockFrames, bool passThrough) {
   const int total = static_cast<int>(input[0].size());
   std::vector<std::vector<float>> output(2, std::vector<float>(static_cast<std::size_t>(total)));
   for (int offset = 0; offset < total; offset += blockFrames) {

@@ -10,12 +10,12 @@
 
 namespace {
 
-using korvel::test::RecordingEditor;
+using korvel::test::HostChannel;
 using korvel::test::MakeStereo;
+using korvel::test::RecordingEditor;
 using korvel::test::Render;
 using korvel::test::TestPlugin;
 using korvel::test::TestSignal;
-using korvel::test::HostChannel;
 
 TEST(IPlugBase, ConstructionStoresIdentity) {
   const std::string longName(200, 'n');
