@@ -55,4 +55,5 @@ private:
 };
 
 // Creation procedure 1: a new bridge, not yet connected, or null.
+// [ui thread]
 AAX_IACFUnknown* CreateEditorBridge();

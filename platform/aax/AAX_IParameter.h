@@ -38,8 +38,11 @@ public:
   virtual void SetAutomationDelegate(AAX_IAutomationDelegate* automation) = 0;
 
   // False when the parameter's value type differs.
+  // [any thread]
   virtual bool GetValueAsBool(bool* value) const = 0;
+  // [any thread]
   virtual bool GetValueAsInt32(std::int32_t* value) const = 0;
+  // [any thread]
   virtual bool GetValueAsDouble(double* value) const = 0;
 
   virtual double NormalizedToRealDouble(double normalized) const = 0;
