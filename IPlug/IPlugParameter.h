@@ -84,6 +84,9 @@ public:
   void FormatValue(double v, bool isNormalized, char* out, std::size_t outSize,
                    bool useDisplayTexts) const;
   std::string FormatValue(double v, bool isNormalized, bool useDisplayTexts) const;
+  // The plain value for a number typed in the unit the display showed for `shownValue`: with
+  // hertzDisplay and a shown value below 1.0 (kHz) the number is in Hz.
+  double PlainFromDisplayedNumber(double number, double shownValue) const;
   // The unit beside the current value: "Hz"/"kHz" with hertzDisplay, "" when a non-empty
   // display text stands for the value, otherwise the label.
   const char* UnitLabel() const;
