@@ -19,8 +19,8 @@ public:
 
   // Index and value as in the plug-in's parameter table (KorvelParameters.h):
   // kLowShelfFreq to kHighPassFreq set frequencies and gains, kLowShelfBypass to
-  // kHighPassBypass the bypass flags; others are ignored. The engine's setter lock keeps
-  // setters from overlapping.
+  // kHighPassBypass the bypass flags; others are ignored. Calls never overlap: the engine lets
+  // one setter at a time apply the requests.
   // [any thread]
   void SetParameter(int index, double value);
   // Signal states are kept.
