@@ -11,7 +11,7 @@
 // same reason every other virtual member has an inline base form here; the
 // window-dependent ones do nothing until IGraphicsWin overrides them.
 //
-// Threads: everything runs on the user-interface thread except
+// Threads: everything runs on the ui thread except
 // UpdateControlsFromParameter, which host threads call while the editor paints;
 // it touches only the controls' atomic value and dirty fields.
 
@@ -59,12 +59,14 @@ public:
   // Pushes one parameter's value into every control bound to it (SetValueFromPlugin)
   // and every control that links it (SetLinkedValueFromPlugin), without informing
   // the plug-in back. A plain value (isNormalized false) is normalized first with
-  // the parameter's own mapping. Any thread.
+  // the parameter's own mapping.
+  // [any thread]
   virtual void UpdateControlsFromParameter(int paramIdx, double value, bool isNormalized) = 0;
   // Every control with a design rectangle of positive right and bottom is rescaled
   // from it (IControl::RescaleFromDesign: rect = targetRect = designRect x scale and
   // new drawing geometry, plus what the control draws beyond its layout rectangle);
-  // then every control is marked dirty without informing the plug-in. UI thread.
+  // then every control is marked dirty without informing the plug-in.
+  // [ui thread]
   virtual void RescaleControls() = 0;
 
   // ---- controls ----
@@ -104,9 +106,11 @@ public:
   int FrameRate() const { return frameRate; }
   int Width() const { return width; }
   int Height() const { return height; }
-  // The user scale on top of the DPI scale (1.0 to 1.5 from the corner resizer). Set on the
-  // user-interface thread; read on any thread (the plug-in saves it in its state).
+  // The user scale on top of the DPI scale (1.0 to 1.5 from the corner resizer); the plug-in
+  // reads it to save it in its state.
+  // [any thread]
   double Scale() const { return scale.load(); }
+  // [ui thread]
   void SetScale(double s) { scale.store(s); }
   // (horizontal + vertical pixels per inch) / 2 (integer division) / 96, at
   // least 1.0; reads the screen on every call and keeps the unclamped quotient.

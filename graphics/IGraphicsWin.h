@@ -9,7 +9,7 @@
 //
 // It runs on whatever window system is current (korvel::window::
 // CurrentWindowSystem); without one no window opens. Everything here runs on the
-// user-interface thread.
+// ui thread but what is tagged otherwise.
 
 #include "graphics/IGraphics.h"
 #include "graphics/TextEntryBox.h"
@@ -39,7 +39,9 @@ public:
   // the module's own code by default.
   static void SetModuleAddress(const void* address);
 
+  // [any thread]
   void UpdateControlsFromParameter(int paramIdx, double value, bool isNormalized) override;
+  // [ui thread]
   void RescaleControls() override;
   void CancelTextEntry() override;
   // Resizes the controls and tells the host (IGraphics), then grows the editor
