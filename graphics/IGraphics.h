@@ -240,7 +240,9 @@ protected:
   // through the plug-in core and report the size to it.
   void ResizeCore(int w, int h);
   // The bodies of the two operations the plug-in core calls.
+  // [any thread]
   void SyncControlsFromParameter(int paramIdx, double value, bool isNormalized);
+  // [ui thread]
   void RescaleAllControls();
   void EndOpenGesture();
 
