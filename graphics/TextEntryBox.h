@@ -1,12 +1,12 @@
 #pragma once
 
 // The text entry box of an editor window: a child edit window over a control, opened from a
-// right click or a double click on it. Enter, a click elsewhere or the box losing the focus
-// commits it; Escape, a click on the editor while the box has the focus or the wheel cancels
-// it. The outcome is applied at the editor's next redraw tick (Complete). A committed number is
-// read in the unit the control's read-out showed when the box opened (a "1.2" typed over a
-// read-out in kHz is 1200 Hz). The control under the box is painted once with the box counted
-// as open (Control()), so it can leave out the read-out the box stands over.
+// right click or a double click on it. Enter, the box losing the focus or a click on the editor
+// commits it; Escape, the wheel, or a click on the editor after the box regained the focus
+// cancels it. The outcome is applied at the editor's next redraw tick (Complete). A committed
+// number is read in the unit the control's read-out showed when the box opened (Hz or kHz,
+// IPlugParameter::PlainFromDisplayedNumber). The control under the box is painted once with the box
+// counted as open (Control()), so it can leave out the read-out the box stands over.
 
 #include "graphics/Rect.h"
 #include "graphics/TextStyle.h"
