@@ -1,6 +1,7 @@
 #include "presets/PWPresetsManager.h"
 
 #include "IPlug/IPlugBase.h"
+#include "graphics/IGraphics.h"
 #include "presets/PresetEditorLink.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetMenu.h"
