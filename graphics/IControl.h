@@ -76,6 +76,10 @@ public:
   // The user scale changed: rect and targetRect become designRect x scale, with new drawing
   // geometry. Controls whose drawn area reaches beyond their layout rectangle add that again.
   virtual void RescaleFromDesign(double scale);
+  // The layout placed the control anew (the editor took another pixel density): designRect, rect
+  // and targetRect become `design`, as a new control's are, and controls whose patterns follow
+  // their geometry make them again. The rescale to the user scale comes after.
+  virtual void SetDesignRect(const Rect& design);
 
   // Position of the first linked entry for `paramIdx`, or -1.
   int LinkedParamIndex(int paramIdx) const;

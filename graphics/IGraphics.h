@@ -68,6 +68,11 @@ public:
   // then every control is marked dirty without informing the plug-in.
   // [ui thread]
   virtual void RescaleControls() = 0;
+  // Called before the window opens on a screen: the editor takes that screen's pixel density
+  // (laid out and sized as an editor made on it), keeps its user scale and reports its size to
+  // the plug-in core. The base form, an editor that cannot be laid out again, does nothing.
+  // [ui thread]
+  virtual void AdoptScreenDensity() {}
 
   // ---- controls ----
 
