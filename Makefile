@@ -74,11 +74,13 @@ bench-peers:
 
 # A few seconds of synthesised drums, bass and pad, rendered through the module with settings
 # that are clearly audible: more drive, a low-shelf and high-shelf lift, a mid cut, Soft Tran.
-# A screenshot of the editor with the same settings lands beside the audio.
+# A screenshot of the editor and a picture of the frequency response with the same settings land
+# beside the audio.
 DEMO_DIR    ?= $(BUILD)/demo
 DEMO_INPUT  := $(DEMO_DIR)/korvel-demo-input.wav
 DEMO_OUTPUT := $(DEMO_DIR)/korvel-demo-output.wav
 DEMO_EDITOR := $(DEMO_DIR)/korvel-demo-editor.png
+DEMO_RESPONSE := $(DEMO_DIR)/korvel-demo-response.png
 DEMO_SETTINGS = --set Drive=9 --set "Low Shelf Gain=6" --set "Mid Freq=2.5" --set "Mid Gain=-6" \
                 --set "High Shelf Gain=5" --set "Soft Tran=0.6" --set Output=-4
 
@@ -92,9 +94,11 @@ demo: deps
 	@$(BUILD)/korvel-demo-input $(DEMO_INPUT)
 	@$(BUILD)/korvel-host render $(DEMO_INPUT) $(DEMO_OUTPUT) $(DEMO_SETTINGS)
 	@$(BUILD)/korvel-host editor --screenshot $(DEMO_EDITOR) $(DEMO_SETTINGS) >/dev/null
+	@$(BUILD)/korvel-host response $(DEMO_RESPONSE) $(DEMO_SETTINGS) >/dev/null
 	@echo "input:  $(DEMO_INPUT)"
 	@echo "output: $(DEMO_OUTPUT)"
 	@echo "editor: $(DEMO_EDITOR)"
+	@echo "response: $(DEMO_RESPONSE)"
 
 # The bundle replaces an older one of the same name, so no file of a previous build stays behind.
 install: build

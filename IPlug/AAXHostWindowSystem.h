@@ -12,4 +12,5 @@ inline constexpr AAX_UID AAX_IID_WindowSystem = {
 
 // Installs the window system the host offers, or removes the one installed earlier when the
 // host offers none. Called before an instance or an editor object is built.
+// [setup thread]
 void UseHostWindowSystem();

@@ -24,7 +24,7 @@ private:
 
 // The editor object the host creates with creation procedure 1. It builds no editor of its own:
 // it borrows the plug-in's graphics object, opens it in the host's window, closes it, and
-// reports its size. User-interface thread.
+// reports its size. Every operation is the host's, on its user-interface thread.
 //
 // The host withdraws the view container (or uninitialises the bridge) before deleting it; the
 // bridge never touches the graphics object on destruction, which may outlive the plug-in.
@@ -33,16 +33,20 @@ public:
   AAX_CEffectGUI_IPLUG() = default;
 
   // The editor's width and height; the size is left as it is without an editor.
+  // [ui thread]
   AAX_Result GetViewSize(AAX_Point* size) const override;
 
   IGraphics* Graphics() const { return graphics; }
 
 protected:
   // Finds the connected instance's editor.
+  // [ui thread]
   void CreateViewContents() override;
   // Opens the editor in the host's native window, with the host's container attached.
+  // [ui thread]
   void CreateViewContainer() override;
   // Closes the editor window and detaches the container.
+  // [ui thread]
   void DeleteViewContainer() override;
 
 private:
@@ -51,4 +55,5 @@ private:
 };
 
 // Creation procedure 1: a new bridge, not yet connected, or null.
+// [ui thread]
 AAX_IACFUnknown* CreateEditorBridge();

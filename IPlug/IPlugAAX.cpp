@@ -2,6 +2,7 @@
 
 #include "IPlug/AAX_CIPlugDisplayDelegate.h"
 #include "IPlug/AAX_CIPlugTaperDelegate.h"
+#include "graphics/IGraphics.h"
 #include "platform/aax/AAX_CDisplayDelegates.h"
 #include "platform/aax/AAX_CHostServices.h"
 #include "platform/aax/AAX_CParameter.h"

@@ -28,41 +28,63 @@ public:
   ~IPlugAAX() override;
 
   // Host to plug-in. A normalized value outside 0..1 is clamped; NaN is refused
-  // (AAX_ERROR_INVALID_ARGUMENT) and changes nothing.
+  // (AAX_ERROR_INVALID_ARGUMENT) and changes nothing. Takes no lock.
+  // [host thread]
   AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double normalized,
                                             AAX_EUpdateSource source) override;
+  // [host thread]
   AAX_Result GetChunkIDFromIndex(std::int32_t index, AAX_CTypeID* id) override;
+  // [host thread]
   AAX_Result GetChunkSize(AAX_CTypeID id, std::uint32_t* size) override;
   // Refuses (AAX_ERROR_INVALID_CHUNK_ID) a state larger than the record's capacity, fSize.
+  // [host thread]
   AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) override;
   // Refuses (AAX_ERROR_INVALID_ARGUMENT) a state LoadState cannot read whole; nothing changes and
   // the host is sent nothing then.
+  // [host thread]
   AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) override;
   // A chunk of another identifier compares equal; a chunk too short or malformed to hold the
   // whole parameter block compares different.
+  // [host thread]
   AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) override;
+  // No lock, no allocation.
+  // [audio thread]
   void RenderBlock(AAX_SIPlugRenderInfo* info) override;
 
   // Plug-in core to host.
+  // [ui thread]
   void BeginParameterGesture(int index) override;
+  // [ui thread]
   void SendParameterToHost(int index, double normalized) override;
+  // [ui thread]
   void EndParameterGesture(int index) override;
+  // Under the plug-in lock.
+  // [ui thread]
   void SetParameterFromUi(int index, double normalized) override;
+  // [setup thread]
   void SetLatencySamples(int samples) override;
+  // [host or ui thread]
   void AnnouncePresetChange() override {}
+  // [ui thread]
   void ReportEditorSize(int width, int height) override;
 
   // The host's transport as of the last render call; zeros and false before the first.
+  // [audio thread]
   int SamplePosition() override;
+  // [audio thread]
   double Tempo() override;
+  // [audio thread]
   void TimeSignature(int& numerator, int& denominator) override;
+  // [audio thread]
   void GetTimeInfo(TimeInfo& info) override;
 
   // The host identifier of parameter `index`; "" for an index without one (before EffectInit or
   // out of range).
+  // [any thread]
   const char* ParameterIdFor(int index) const;
 
 protected:
+  // [host thread]
   AAX_Result EffectInit() override;
 
 private:

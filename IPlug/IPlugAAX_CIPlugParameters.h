@@ -37,8 +37,10 @@ public:
   // of this binding from anything else a host hands it.
   AAX_Result QueryInterface(const AAX_UID& iid, void** out) override;
   // Field 6 receives this instance's pointer (8 bytes expected); every other field is zeroed.
+  // [setup thread]
   AAX_Result ResetFieldData(AAX_CFieldIndex index, void* data, std::uint32_t iDataSize) override;
-  // Renders one block for this instance. Audio thread.
+  // Renders one block for this instance.
+  // [audio thread]
   virtual void RenderBlock(AAX_SIPlugRenderInfo* info) { (void)info; }
 };
 

@@ -43,8 +43,10 @@ AAX_Result GetEffectDescriptions(AAX_ICollection* collection);
 AAX_Result DescribeComponent(AAX_IEffectDescriptor* descriptor, const ComponentSetup& setup);
 
 // Creation procedure 0: a new plug-in instance (its AAX_CIPlugParameters part), or null.
+// [setup thread]
 AAX_IACFUnknown* CreatePlugin();
 // The native render procedure over the render records [first, last).
+// [audio thread]
 void RenderProc(void* const first[], const void* last);
 
 // The plug-in class's factory: a new instance, or null. Defined by the plug-in.

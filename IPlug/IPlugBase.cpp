@@ -1,50 +1,16 @@
 #include "IPlug/IPlugBase.h"
 
 #include "IPlug/BoundedText.h"
+#include "graphics/IGraphics.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
 namespace {
 
-constexpr std::size_t kMaxHostNameLength = 255;
 constexpr double kStateMatchTolerance = 0.00001;
-
-// Searched in this order; the first text found anywhere in the host's name decides.
-struct HostName {
-  const char* text;
-  HostType type;
-};
-constexpr HostName kHostNames[] = {
-    {"cubase", kHostCubase},
-    {"reaper", kHostReaper},
-    {"nuendo", kHostNuendo},
-    {"cakewalk", kHostCakewalk},
-    {"samplitude", kHostSamplitude},
-    {"fruity", kHostFruity},
-    {"live", kHostLive},
-    {"melodyne", kHostMelodyne},
-    {"vstmanlib", kHostVstManLib},
-    {"aulab", kHostAULab},
-    {"garageband", kHostGarageBand},
-    {"forte", kHostForte},
-    {"chainer", kHostChainer},
-    {"audition", kHostAudition},
-    {"orion", kHostOrion},
-    {"sawstudio", kHostSawStudio},
-    {"logic", kHostLogic},
-    {"digital", kHostDigitalPerformer},
-    {"audiomulch", kHostAudioMulch},
-    {"presonus", kHostPreSonus},
-    {"vst3plugintesthost", kHostVst3TestHost},
-    {"protools", kHostProTools},
-    {"ardour", kHostArdour},
-    {"standalone", kHostStandalone},
-};
 
 // Single precision as a host carries it; values beyond the float range become infinities
 // (a plain conversion of such a value is undefined).
@@ -54,58 +20,7 @@ float NarrowToFloat(double v) {
   return static_cast<float>(v);
 }
 
-// first .. first + count - 1 clipped to 0 .. size - 1, as a half-open range.
-void ClipRange(int first, int count, int size, int& begin, int& end) {
-  begin = std::max(first, 0);
-  const long long last = static_cast<long long>(first) + std::max(count, 0);
-  end = static_cast<int>(std::min<long long>(last, size));
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-// BypassDelayLine
-
-BypassDelayLine::BypassDelayLine(int inputCount, int outputCount)
-    : inputCount(static_cast<std::uint32_t>(std::max(inputCount, 0))),
-      outputCount(static_cast<std::uint32_t>(std::max(outputCount, 0))) {}
-
-void BypassDelayLine::SetDelay(int samples) {
-  delay = static_cast<std::uint32_t>(std::max(samples, 0));
-  buffer.assign(static_cast<std::size_t>(delay) * inputCount, 0.0);
-  writePos = 0;
-}
-
-void BypassDelayLine::Process(double* const* in, double* const* out, int channels, int frames) {
-  if (delay == 0 || frames <= 0) return;
-  const auto count = std::min<std::uint32_t>(
-      {inputCount, outputCount, static_cast<std::uint32_t>(std::max(channels, 0))});
-  const auto length = static_cast<std::uint32_t>(frames);
-  const std::uint32_t nextWritePos =
-      static_cast<std::uint32_t>((writePos + static_cast<std::uint64_t>(length)) % delay);
-  for (std::uint32_t c = 0; c < count; ++c) {
-    double* line = buffer.data() + static_cast<std::size_t>(c) * delay;
-    if (length >= delay && in[c] != out[c]) {
-      // The line holds the last `delay` inputs, oldest at writePos: they come out first, the
-      // block's own head follows, and its tail becomes the line.
-      for (std::uint32_t k = 0; k < delay; ++k)
-        out[c][k] = line[(writePos + k) % delay];
-      std::copy(in[c], in[c] + (length - delay), out[c] + delay);
-      for (std::uint32_t k = 0; k < delay; ++k)
-        line[(nextWritePos + k) % delay] = in[c][length - delay + k];
-      continue;
-    }
-    std::uint32_t pos = writePos;
-    for (std::uint32_t s = 0; s < length; ++s) {
-      // Read before write, so in and out may be the same buffer.
-      const double delayed = line[pos];
-      line[pos] = in[c][s];
-      out[c][s] = delayed;
-      if (++pos == delay) pos = 0;
-    }
-  }
-  writePos = nextWritePos;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Construction and destruction
@@ -115,14 +30,13 @@ IPlugBase::IPlugBase(int parameterCount, const char* channelConfig, int presetCo
                      const char* newMakerName, std::uint32_t newVersion, std::uint32_t newUniqueId,
                      std::uint32_t newMakerId, int newLatency, int newPluginFormat)
     : uniqueId(newUniqueId), makerId(newMakerId), version(newVersion),
-      pluginFormat(newPluginFormat), latency(std::max(newLatency, 0)) {
+      pluginFormat(newPluginFormat), channels(channelConfig), latency(std::max(newLatency, 0)) {
   for (int i = 0; i < parameterCount; ++i)
     parameters.push_back(std::make_unique<IPlugParameter>());
   presets.resize(static_cast<std::size_t>(std::max(presetCount, 0)));
   CopyBoundedText(effectName, newEffectName, kMaxNameLength);
   CopyBoundedText(productName, newProductName, kMaxNameLength);
   CopyBoundedText(makerName, newMakerName, kMaxNameLength);
-  ParseChannelConfig(channelConfig);
 }
 
 IPlugBase::~IPlugBase() {
@@ -130,31 +44,8 @@ IPlugBase::~IPlugBase() {
   editor.reset();
 }
 
-void IPlugBase::ParseChannelConfig(const char* config) {
-  int inputCount = 0;
-  int outputCount = 0;
-  for (const char* pair = config; pair != nullptr;) {
-    int in = 0;
-    int out = 0;
-    if (std::sscanf(pair, "%d-%d", &in, &out) != 2) in = out = 0;
-    inputCount = std::max(inputCount, in);
-    outputCount = std::max(outputCount, out);
-    pair = std::strchr(pair, ' ');
-    if (pair != nullptr) ++pair;
-  }
-
-  inputBuffers.assign(static_cast<std::size_t>(inputCount), nullptr);
-  outputBuffers.assign(static_cast<std::size_t>(outputCount), nullptr);
-  inputs.resize(inputBuffers.size());
-  outputs.resize(outputBuffers.size());
-  for (std::size_t i = 0; i < inputs.size(); ++i)
-    inputs[i].slot = &inputBuffers[i];
-  for (std::size_t i = 0; i < outputs.size(); ++i)
-    outputs[i].slot = &outputBuffers[i];
-}
-
 void IPlugBase::CreateBypassDelay() {
-  if (bypassDelay || inputs.empty()) return;
+  if (bypassDelay || InputCount() == 0) return;
   bypassDelay = std::make_unique<BypassDelayLine>(InputCount(), OutputCount());
   bypassDelay->SetDelay(latency);
 }
@@ -183,19 +74,6 @@ void IPlugBase::SetParameterFromUi(int index, double normalized) {
 void IPlugBase::IdentifyHost(const char* hostName, int newHostVersion) {
   hostType = HostTypeFromName(hostName);
   hostVersion = newHostVersion;
-}
-
-HostType IPlugBase::HostTypeFromName(const char* name) {
-  if (name == nullptr) return kHostUnknown;
-  char lower[kMaxHostNameLength + 1];
-  std::size_t length = 0;
-  for (; length < kMaxHostNameLength && name[length] != '\0'; ++length)
-    lower[length] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[length])));
-  lower[length] = '\0';
-
-  for (const HostName& host : kHostNames)
-    if (std::strstr(lower, host.text) != nullptr) return host.type;
-  return kHostUnknown;
 }
 
 int IPlugBase::VersionNumber(bool decimal) const {
@@ -232,106 +110,24 @@ void IPlugBase::RescaleControls() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Channels and the per-block path
-
-bool IPlugBase::InputConnected(int index) const {
-  return index >= 0 && index < InputCount() && inputs[static_cast<std::size_t>(index)].connected;
-}
-
-bool IPlugBase::OutputConnected(int index) const {
-  return index >= 0 && index < OutputCount() && outputs[static_cast<std::size_t>(index)].connected;
-}
-
-void IPlugBase::ConnectInputs(int first, int count, bool connected) {
-  int begin = 0, end = 0;
-  ClipRange(first, count, InputCount(), begin, end);
-  for (int i = begin; i < end; ++i) {
-    InputChannel& channel = inputs[static_cast<std::size_t>(i)];
-    // A channel that carried audio must not replay it once disconnected.
-    if (channel.connected && !connected)
-      std::fill(channel.scratch.begin(), channel.scratch.end(), 0.0);
-    channel.connected = connected;
-    if (!connected) channel.hostBuffer = nullptr;
-    *channel.slot = channel.scratch.data();
-  }
-}
-
-void IPlugBase::ConnectOutputs(int first, int count, bool connected) {
-  int begin = 0, end = 0;
-  ClipRange(first, count, OutputCount(), begin, end);
-  for (int i = begin; i < end; ++i) {
-    OutputChannel& channel = outputs[static_cast<std::size_t>(i)];
-    channel.connected = connected;
-    if (!connected) channel.hostBuffer = nullptr;
-    *channel.slot = channel.scratch.data();
-  }
-}
-
-void IPlugBase::BindInputBuffers(int first, int count, const float* const* hostBuffers,
-                                 int frames) {
-  int begin = 0, end = 0;
-  ClipRange(first, count, InputCount(), begin, end);
-  const float* const* cursor = hostBuffers;
-  for (int i = begin; i < end; ++i) {
-    InputChannel& channel = inputs[static_cast<std::size_t>(i)];
-    channel.hostBuffer = nullptr;
-    if (channel.connected && cursor != nullptr) channel.hostBuffer = *cursor++;
-  }
-  boundInputFrames = std::max(frames, 0);
-  LoadInputSlice(0, std::min(boundInputFrames, blockSize));
-}
-
-void IPlugBase::BindOutputBuffers(int first, int count, float* const* hostBuffers) {
-  int begin = 0, end = 0;
-  ClipRange(first, count, OutputCount(), begin, end);
-  float* const* cursor = hostBuffers;
-  for (int i = begin; i < end; ++i) {
-    OutputChannel& channel = outputs[static_cast<std::size_t>(i)];
-    channel.hostBuffer = nullptr;
-    if (channel.connected && cursor != nullptr) channel.hostBuffer = *cursor++;
-  }
-}
-
-void IPlugBase::LoadInputSlice(int offset, int frames) {
-  if (frames <= 0) return;
-  for (InputChannel& channel : inputs) {
-    double* scratch = channel.scratch.data();
-    // Frames beyond what the host bound read zeros, like a channel without a buffer.
-    const int available =
-        channel.hostBuffer != nullptr ? std::clamp(boundInputFrames - offset, 0, frames) : 0;
-    for (int s = 0; s < available; ++s)
-      scratch[s] = channel.hostBuffer[offset + s];
-    std::fill(scratch + available, scratch + frames, 0.0);
-  }
-}
-
-void IPlugBase::StoreOutputSlice(int offset, int frames) {
-  for (OutputChannel& channel : outputs) {
-    if (!channel.connected || channel.hostBuffer == nullptr) continue;
-    const double* scratch = channel.scratch.data();
-    float* host = channel.hostBuffer + offset;
-    for (int s = 0; s < frames; ++s)
-      host[s] = static_cast<float>(scratch[s]);
-  }
-}
+// The per-block path
 
 void IPlugBase::ProcessInSlices(int frames, bool passThrough) {
   if (frames <= 0) return;
+  const int blockSize = BlockSize();
   if (blockSize <= 0) {
-    for (OutputChannel& channel : outputs)
-      if (channel.connected && channel.hostBuffer != nullptr)
-        std::fill(channel.hostBuffer, channel.hostBuffer + frames, 0.0f);
+    channels.SilenceHostOutputs(frames);
     return;
   }
   for (int offset = 0; offset < frames; offset += blockSize) {
     const int slice = std::min(blockSize, frames - offset);
     // BindInputBuffers has loaded the first slice already.
-    if (offset > 0) LoadInputSlice(offset, slice);
+    if (offset > 0) channels.LoadInputSlice(offset, slice);
     if (passThrough)
       PassThroughBuffers(slice);
     else
-      ProcessDouble(inputBuffers.data(), outputBuffers.data(), slice);
-    StoreOutputSlice(offset, slice);
+      ProcessDouble(channels.InputPointers(), channels.OutputPointers(), slice);
+    channels.StoreOutputSlice(offset, slice);
   }
 }
 
@@ -352,43 +148,8 @@ void IPlugBase::ProcessDouble(double** in, double** out, int frames) {
     std::fill(out[c], out[c] + frames, 0.0);
 }
 
-void IPlugBase::PassThroughBuffers(int frames) {
-  frames = std::min(frames, blockSize);
-  if (frames <= 0) return;
-  const int fed = DelayInputs(inputBuffers.data(), outputBuffers.data(), frames);
-  // Outputs without an input of their own would otherwise keep stale audio.
-  for (int c = fed; c < OutputCount(); ++c)
-    std::fill(outputBuffers[static_cast<std::size_t>(c)],
-              outputBuffers[static_cast<std::size_t>(c)] + frames, 0.0);
-}
-
-int IPlugBase::DelayInputs(double* const* in, double* const* delayed, int frames) {
-  frames = std::min(frames, blockSize);
-  if (frames <= 0) return 0;
-  const int shared = std::min(InputCount(), OutputCount());
-  if (latency != 0 && bypassDelay) {
-    bypassDelay->Process(in, delayed, shared, frames);
-    return static_cast<int>(
-        std::min<std::uint32_t>({bypassDelay->InputCount(), bypassDelay->OutputCount(),
-                                 static_cast<std::uint32_t>(shared)}));
-  }
-  for (int c = 0; c < shared; ++c)
-    if (in[c] != delayed[c]) std::copy(in[c], in[c] + frames, delayed[c]);
-  return shared;
-}
-
 void IPlugBase::SetMaxBlockSize(int frames) {
-  frames = std::max(frames, 0);
-  if (frames == blockSize) return;
-  for (InputChannel& channel : inputs) {
-    channel.scratch.assign(static_cast<std::size_t>(frames), 0.0);
-    *channel.slot = channel.scratch.data();
-  }
-  for (OutputChannel& channel : outputs) {
-    channel.scratch.assign(static_cast<std::size_t>(frames), 0.0);
-    *channel.slot = channel.scratch.data();
-  }
-  blockSize = frames;
+  channels.SetBlockSize(frames);
 }
 
 void IPlugBase::SetLatencySamples(int samples) {

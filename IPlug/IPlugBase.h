@@ -1,8 +1,10 @@
 #pragma once
 
+#include "IPlug/BypassDelayLine.h"
+#include "IPlug/ChannelBuffers.h"
+#include "IPlug/HostType.h"
 #include "IPlug/IPlugParameter.h"
 #include "IPlug/StateChunk.h"
-#include "graphics/IGraphics.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+class IGraphics;
 
 // A four-character code as a 32-bit value, first character in the most significant byte:
 // FourCharCode("Korv") == 0x4B6F7276.
@@ -23,36 +27,6 @@ constexpr std::uint32_t FourCharCode(const char (&code)[5]) {
 
 // Code of the host binding that built a plug-in object.
 enum PluginFormat : std::int32_t { kPluginFormatAAX = 3, kPluginFormatLV2 = 4 };
-
-// The recognised host application, as HostTypeFromName finds it.
-enum HostType : std::int32_t {
-  kHostNotIdentified = -1,
-  kHostUnknown = 0,
-  kHostReaper = 1,
-  kHostProTools = 2,
-  kHostCubase = 3,
-  kHostNuendo = 4,
-  kHostCakewalk = 5,
-  kHostFruity = 7,
-  kHostSamplitude = 8,
-  kHostLive = 9,
-  kHostMelodyne = 12,
-  kHostVstManLib = 13,
-  kHostAULab = 14,
-  kHostForte = 15,
-  kHostChainer = 16,
-  kHostAudition = 17,
-  kHostOrion = 18,
-  kHostSawStudio = 20,
-  kHostLogic = 21,
-  kHostGarageBand = 22,
-  kHostDigitalPerformer = 23,
-  kHostStandalone = 24,
-  kHostAudioMulch = 25,
-  kHostPreSonus = 26,
-  kHostVst3TestHost = 27,
-  kHostArdour = 28,
-};
 
 // Snapshot of the host transport, filled by GetTimeInfo.
 struct TimeInfo {
@@ -67,25 +41,6 @@ struct TimeInfo {
   bool looping = false;
 };
 
-// One input channel. `slot` is this channel's entry in the plug-in's input pointer array and
-// always points at `scratch`; `scratch` holds the block's audio when the channel is bound to a
-// host buffer, zeros when it is not connected.
-struct InputChannel {
-  bool connected = false;
-  double** slot = nullptr;
-  const float* hostBuffer = nullptr; // the host buffer bound for the current block, or null
-  std::vector<double> scratch;       // blockSize frames
-};
-
-// One output channel; `slot` always points at `scratch`, which the processing writes and which
-// is narrowed into `hostBuffer` when the channel is connected and bound.
-struct OutputChannel {
-  bool connected = false;
-  double** slot = nullptr;
-  float* hostBuffer = nullptr; // the host buffer bound for the current block, or null
-  std::vector<double> scratch; // blockSize frames
-};
-
 // One preset slot: a name and the state stored in it.
 struct PresetSlot {
   static constexpr std::size_t kMaxNameLength = 255;
@@ -94,36 +49,11 @@ struct PresetSlot {
   StateChunk chunk;
 };
 
-// Delays each input channel by `delay` samples into the output channel of the same index; the
-// whole-effect bypass uses it so that bypassed audio keeps the timing of processed audio.
-// Sized once (SetDelay), allocation-free while processing. Audio thread.
-class BypassDelayLine {
-public:
-  BypassDelayLine(int inputCount, int outputCount);
-
-  // Sets the delay in samples (negative counts as 0), sizes the buffer to delay x inputCount
-  // values, clears it and rewinds the write position.
-  void SetDelay(int samples);
-  // For every channel below both channel counts and `channels`: outputs[c] = inputs[c] delayed by
-  // `delay` samples. `inputs` and `outputs` may hold the same pointers.
-  void Process(double* const* inputs, double* const* outputs, int channels, int frames);
-
-  std::uint32_t Delay() const { return delay; }
-  std::uint32_t InputCount() const { return inputCount; }
-  std::uint32_t OutputCount() const { return outputCount; }
-
-private:
-  std::vector<double> buffer; // one run of `delay` values per input channel
-  std::uint32_t writePos = 0;
-  std::uint32_t inputCount = 0;
-  std::uint32_t outputCount = 0;
-  std::uint32_t delay = 0;
-};
-
-// The host-neutral core of a plug-in: the parameter table, the channels and the buffers audio
-// passes through, sample rate, block size and latency, the preset slots and the attached editor.
-// A host binding derives from it and supplies the operations that talk to the host; the plug-in
-// class overrides processing and state.
+// The host-neutral core of a plug-in: the parameter table, sample rate and latency, the preset
+// slots, the attached editor and the block slicing. The channels and the buffers audio passes
+// through are a ChannelBuffers, the whole-effect bypass's delay a BypassDelayLine; the core's
+// channel and per-block operations hand on to them. A host binding derives from it and supplies
+// the operations that talk to the host; the plug-in class overrides processing and state.
 //
 // Threads: the user-interface thread (editor), the audio thread (the per-block path: connect,
 // bind, RunProcessing, PassThrough) and host threads that set parameters and state. The audio
@@ -142,6 +72,7 @@ public:
 
   // channelConfig: pairs "in-out" separated by spaces ("1-1 2-2"); the largest input and output
   // counts seen give the channel counts. A pair that does not parse counts as 0-0.
+  // [setup thread]
   IPlugBase(int parameterCount, const char* channelConfig, int presetCount, const char* effectName,
             const char* productName, const char* makerName, std::uint32_t version,
             std::uint32_t uniqueId, std::uint32_t makerId, int latency, int pluginFormat);
@@ -150,90 +81,113 @@ public:
   // Deletes the attached editor first, then everything else.
   virtual ~IPlugBase();
 
-  // Prepares processing for the current sample rate. Host thread, before processing starts.
+  // Prepares processing for the current sample rate, before processing starts.
+  // [host thread]
   virtual void Reset() {}
-  // Parameter `index` has a new value. UI, host or state-loading thread, while audio may run.
+  // Parameter `index` has a new value; audio may be running.
+  // [host or ui thread]
   virtual void ParameterChanged(int index) { (void)index; }
   // Processes `frames` (at most BlockSize()) frames. Base form: copies input i to output i
-  // for every i below both channel counts and zero-fills the other outputs. Audio thread.
+  // for every i below both channel counts and zero-fills the other outputs.
+  // [audio thread]
   virtual void ProcessDouble(double** inputs, double** outputs, int frames);
-  // Appends the state to `chunk`; base form is SaveParameters. Host or UI thread.
+  // Appends the state to `chunk`; base form is SaveParameters.
+  // [host or ui thread]
   virtual bool SaveState(StateChunk& chunk);
   // Reads the state at `pos`; returns the end of what was read or -1 (callers treat <= 0 as
-  // failure). Base form is LoadParameters. Host thread.
+  // failure). Base form is LoadParameters.
+  // [host thread]
   virtual int LoadState(const StateChunk& chunk, int pos);
   // Compares the parameter block stored at double index `pos` of `data` (`size` bytes) with the
-  // current values: ParameterBlockMatches at byte offset 8 * pos. Host thread; takes no lock.
+  // current values: ParameterBlockMatches at byte offset 8 * pos. Takes no lock.
+  // [host thread]
   virtual bool StateMatches(const std::uint8_t* data, int size, int pos) const;
-  // Rescales the attached editor's controls. UI thread.
+  // Rescales the attached editor's controls.
+  // [ui thread]
   virtual void RescaleControls();
   // A control changed parameter `index`. Base form: sets the value, sends it to the host and
-  // calls ParameterChanged. UI thread.
+  // calls ParameterChanged.
+  // [ui thread]
   virtual void SetParameterFromUi(int index, double normalized);
-  // UI thread.
+  // [ui thread]
   virtual void BeginParameterGesture(int index) = 0;
-  // UI thread.
+  // [ui thread]
   virtual void SendParameterToHost(int index, double normalized) = 0;
-  // UI thread.
+  // [ui thread]
   virtual void EndParameterGesture(int index) = 0;
-  // The current preset changed. UI or host thread.
+  // The current preset changed.
+  // [host or ui thread]
   virtual void AnnouncePresetChange() = 0;
-  // Transport queries: report what the host gave with the last block. Audio thread.
+  // Transport queries: report what the host gave with the last block.
+  // [audio thread]
   virtual int SamplePosition() = 0;
+  // [audio thread]
   virtual double Tempo() = 0;
+  // [audio thread]
   virtual void TimeSignature(int& numerator, int& denominator) = 0;
+  // [audio thread]
   virtual void GetTimeInfo(TimeInfo& info) = 0;
-  // Any thread.
+  // [any thread]
   virtual HostType GetHostType() const { return hostType; }
-  // Any thread.
+  // [any thread]
   virtual int GetPluginFormat() const { return pluginFormat; }
-  // The editor's size changed. UI thread.
+  // The editor's size changed.
+  // [ui thread]
   virtual void ReportEditorSize(int width, int height) = 0;
   // Attaches (and takes ownership of) the editor's graphics object and pushes every parameter's
   // normalized value into it; ignored when an editor is attached already or graphics is null
   // (an ignored object stays with the caller; attaching the same object again is harmless).
-  // UI thread (during construction).
+  // [setup thread]
   virtual void AttachEditor(IGraphics* graphics);
-  // UI or host thread.
+  // [host or ui thread]
   virtual void PresetsChanged() {}
-  // A preset was applied by the presets manager. UI thread.
+  // A preset was applied by the presets manager.
+  // [ui thread]
   virtual void PresetApplied() {}
-  // Sizes every channel's scratch array to `frames` zeros (negative counts as 0). Before
+  // Sizes every channel's scratch array to `frames` zeros (negative counts as 0), before
   // processing starts.
+  // [setup thread]
   virtual void SetMaxBlockSize(int frames);
-  // Stores the latency (negative counts as 0) and resizes and clears the bypass delay line.
-  // Before processing starts.
+  // Stores the latency (negative counts as 0) and resizes and clears the bypass delay line,
+  // before processing starts.
+  // [setup thread]
   virtual void SetLatencySamples(int samples);
-  // Pushes every parameter's plain value into the attached editor. Host or UI thread.
+  // Pushes every parameter's plain value into the attached editor.
+  // [host or ui thread]
   virtual void RefreshParameterControls();
 
   // What a host that keeps the parameter values itself (as LV2 control ports) saves beside them:
   // the current preset's name and the editor's user scale. Base form: no preset name, and the
-  // attached editor's scale (1.0 without one). Host or UI thread.
+  // attached editor's scale (1.0 without one).
+  // [host or ui thread]
   virtual std::string CurrentPresetName() const { return {}; }
+  // [host or ui thread]
   virtual double EditorUserScale() const;
-  // Restoring them: `name` becomes the current preset's name and is shown, without reading a
-  // preset or changing a parameter; the scale is applied to the editor. Base form: nothing.
-  // Host thread (state restore), never while the editor is being used.
+  // Restoring them (a state restore, never while the editor is being used): `name` becomes the
+  // current preset's name and is shown, without reading a preset or changing a parameter; the
+  // scale is applied to the editor. Base form: nothing.
+  // [host thread]
   virtual void RestorePresetName(const std::string& name) { (void)name; }
+  // [host thread]
   virtual void RestoreEditorScale(double scale) { (void)scale; }
 
-  // The record at `index`, or null when out of range. Any thread.
+  // The record at `index`, or null when out of range.
+  // [any thread]
   IPlugParameter* GetParameter(int index);
+  // [any thread]
   const IPlugParameter* GetParameter(int index) const;
   int ParameterCount() const { return static_cast<int>(parameters.size()); }
 
   // Before processing starts.
+  // [setup thread]
   void SetSamplingRate(double rate) { sampleRate = rate; }
   double SamplingRate() const { return sampleRate; }
-  int BlockSize() const { return blockSize; }
+  int BlockSize() const { return channels.BlockSize(); }
   int LatencySamples() const { return latency; }
 
-  // Construction thread.
+  // Finds the host's type in the host table (HostTypeFromName).
+  // [setup thread]
   void IdentifyHost(const char* hostName, int version);
-  // The first entry of the host table found anywhere in the lower-cased name (its first 255
-  // bytes); kHostUnknown when none is found.
-  static HostType HostTypeFromName(const char* name);
   int HostVersion() const { return hostVersion; }
 
   // `version` as packed (0xMMMMmmpp), or major * 10000 + minor * 100 + patch when decimal.
@@ -244,48 +198,63 @@ public:
   const char* ProductName() const { return productName; }
   const char* MakerName() const { return makerName; }
 
-  int InputCount() const { return static_cast<int>(inputs.size()); }
-  int OutputCount() const { return static_cast<int>(outputs.size()); }
-  // False for an index out of range. Any thread.
-  bool InputConnected(int index) const;
-  bool OutputConnected(int index) const;
+  int InputCount() const { return channels.InputCount(); }
+  int OutputCount() const { return channels.OutputCount(); }
+  // False for an index out of range.
+  // [any thread]
+  bool InputConnected(int index) const { return channels.InputConnected(index); }
+  // [any thread]
+  bool OutputConnected(int index) const { return channels.OutputConnected(index); }
 
-  // The per-block path; audio thread, allocation-free. Indexes outside the channel lists are
-  // skipped.
-  //
-  // Marks channels first .. first + count - 1 (dis)connected. A disconnected input reads zeros.
-  void ConnectInputs(int first, int count, bool connected);
-  void ConnectOutputs(int first, int count, bool connected);
-  // Each connected channel in the range takes the next host buffer (disconnected ones take none)
-  // and the first min(frames, BlockSize()) frames are widened into its scratch. A null host
-  // array or entry leaves the channel without a buffer; it then reads zeros. Channels outside
-  // the range keep the buffers they had, so a binding binds every channel each block (as the
-  // AAX binding does); disconnecting a channel drops its buffer. Host buffers are kept until
-  // the next bind and must stay valid until RunProcessing or PassThrough returns.
-  void BindInputBuffers(int first, int count, const float* const* hostBuffers, int frames);
-  void BindOutputBuffers(int first, int count, float* const* hostBuffers);
+  // The per-block path; allocation-free. The connect and bind calls are ChannelBuffers' own: a
+  // binding binds every channel each block (as the AAX binding does), and host buffers must
+  // stay valid until RunProcessing or PassThrough returns.
+  // [audio thread]
+  void ConnectInputs(int first, int count, bool connected) {
+    channels.ConnectInputs(first, count, connected);
+  }
+  // [audio thread]
+  void ConnectOutputs(int first, int count, bool connected) {
+    channels.ConnectOutputs(first, count, connected);
+  }
+  // [audio thread]
+  void BindInputBuffers(int first, int count, const float* const* hostBuffers, int frames) {
+    channels.BindInputBuffers(first, count, hostBuffers, frames);
+  }
+  // [audio thread]
+  void BindOutputBuffers(int first, int count, float* const* hostBuffers) {
+    channels.BindOutputBuffers(first, count, hostBuffers);
+  }
   // Runs ProcessDouble over `frames` frames in slices of at most BlockSize() and narrows every
   // connected, bound output into its host buffer. Without scratch buffers (block size 0) the
   // host outputs are filled with zeros.
+  // [audio thread]
   void RunProcessing(int frames);
   // The double-precision pass-through over the scratch buffers: the inputs delayed by the
   // latency when there is a bypass delay line and a latency, otherwise copied; outputs without
   // an input are zero-filled. At most BlockSize() frames are touched.
-  void PassThroughBuffers(int frames);
+  // [audio thread]
+  void PassThroughBuffers(int frames) { channels.PassThrough(frames, ActiveBypassDelay()); }
   // PassThroughBuffers over `frames` frames in slices, narrowed into the host outputs.
+  // [audio thread]
   void PassThrough(int frames);
   // Feeds the bypass delay line with `inputs` and writes the delayed inputs to `delayed`, for
   // every channel below both channel counts (the inputs are copied when there is no delay line
   // or no latency); at most BlockSize() frames. Returns how many channels were written. A plug-in
   // that keeps the line fed while it processes can switch to the delayed input at any block.
-  int DelayInputs(double* const* inputs, double* const* delayed, int frames);
+  // [audio thread]
+  int DelayInputs(double* const* inputs, double* const* delayed, int frames) {
+    return channels.DelayInputs(inputs, delayed, frames, ActiveBypassDelay());
+  }
 
   // Loads slot `index` (or, if it was never used, stores the current state in it under the name
   // "User preset") and makes it current; false for an index out of range, for the current slot
-  // when it is initialised, and when the slot's state does not load. Host or UI thread.
+  // when it is initialised, and when the slot's state does not load.
+  // [host or ui thread]
   bool RecallPreset(int index);
   // The name is cut to 255 bytes; an index out of range is ignored. The presets manager calls
-  // it, under its own lock, on the editor's or the state-restoring thread.
+  // it under its own lock.
+  // [host or ui thread]
   void RenamePreset(int index, std::string_view name);
   int PresetCount() const { return static_cast<int>(presets.size()); }
   int CurrentPreset() const { return currentPreset; }
@@ -294,47 +263,56 @@ public:
 
   // The current preset's notes. Only the presets manager reads and writes them, always under its
   // own lock; nothing else may touch them while it can run.
+  // [host or ui thread]
   void SetPresetNote1(std::string_view note) { presetNote1 = note; }
+  // [host or ui thread]
   void SetPresetNote2(std::string_view note) { presetNote2 = note; }
+  // [host or ui thread]
   const std::string& PresetNote1() const { return presetNote1; }
+  // [host or ui thread]
   const std::string& PresetNote2() const { return presetNote2; }
 
   // Appends one double per parameter (its plain value) in index order; true unless the chunk
-  // is empty afterwards. Takes no lock. Host or UI thread.
+  // is empty afterwards. Takes no lock.
+  // [host or ui thread]
   bool SaveParameters(StateChunk& chunk) const;
   // True when the parameter block at `byteOffset` of `data` (`size` bytes) equals the current
   // values at single precision (every difference below 0.00001), so values a host carried
   // through floats still match. A block that does not fit, or a negative offset, does not match.
   // StateMatches uses it; takes no lock.
+  // [host thread]
   bool ParameterBlockMatches(const std::uint8_t* data, int size, long long byteOffset) const;
   // Under the lock: reads one double per parameter from `pos` and stores it with SetValue; the
   // first missing value sets that parameter to 0.0 (clamped) and ends the reading, later
   // parameters keep their values. Then ParameterChanged runs for every parameter, also when the
-  // load failed. Returns the position after the block, or -1. Host thread.
+  // load failed. Returns the position after the block, or -1.
+  // [host thread]
   int LoadParameters(const StateChunk& chunk, int pos);
 
   // The attached editor, or null. Set once during construction, so any thread may ask.
+  // [any thread]
   IGraphics* GetEditor() const { return editor.get(); }
   // The plug-in's recursive lock (state loading, the binding's UI parameter writes).
+  // [any thread]
   std::recursive_mutex& GetLock() const { return lock; }
   const BypassDelayLine* GetBypassDelay() const { return bypassDelay.get(); }
 
 protected:
   // Creates the bypass delay line for the channel counts, sized for the current latency; does
   // nothing without inputs or when it exists already. Called by the host binding's constructor.
+  // [setup thread]
   void CreateBypassDelay();
   // Byte offset of the parameter block in a state string SaveState wrote, or -1 when the string
   // is too short or malformed to locate it; a binding compares a host's chunk with the current
   // values from there. The base state is the block alone; a plug-in class that writes a prefix
-  // before the block parses it here, as its LoadState does. Host thread; takes no lock.
+  // before the block parses it here, as its LoadState does. Takes no lock.
+  // [host thread]
   virtual int ParameterBlockOffset(const StateChunk& chunk) const;
 
 private:
-  void ParseChannelConfig(const char* channelConfig);
-  // Loads the input frames [offset, offset + frames) of the bound host buffers into scratch;
-  // channels without a host buffer read zeros.
-  void LoadInputSlice(int offset, int frames);
-  void StoreOutputSlice(int offset, int frames);
+  // The delay line the pass-through plays, or null when there is none or no latency (then the
+  // inputs are copied).
+  BypassDelayLine* ActiveBypassDelay() { return latency != 0 ? bypassDelay.get() : nullptr; }
   // Calls ProcessDouble (or the pass-through) slice by slice over `frames` frames.
   void ProcessInSlices(int frames, bool passThrough);
 
@@ -351,16 +329,11 @@ private:
   std::unique_ptr<IGraphics> editor;
   std::vector<std::unique_ptr<IPlugParameter>> parameters;
   std::vector<PresetSlot> presets;
-  std::vector<double*> inputBuffers;
-  std::vector<double*> outputBuffers;
-  std::vector<InputChannel> inputs;
-  std::vector<OutputChannel> outputs;
+  ChannelBuffers channels;
   std::string presetNote1;
   std::string presetNote2;
   std::int32_t currentPreset = 0;
   double sampleRate = 44100.0;
-  std::int32_t blockSize = 0;
   std::int32_t latency;
-  int boundInputFrames = 0; // frames the bound host input buffers hold
   std::unique_ptr<BypassDelayLine> bypassDelay;
 };

@@ -1,5 +1,7 @@
 #include "IPlug/IPlugLV2.h"
 
+#include "graphics/IGraphics.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -34,10 +34,14 @@ struct LV2PortLayout {
 class IPlugLV2UiLink {
 public:
   virtual ~IPlugLV2UiLink() = default;
+  // [ui thread]
   virtual void ParameterGesture(int index, bool begin) = 0;
+  // [ui thread]
   virtual void ParameterValue(int index, double normalized) = 0;
   // A preset changed every value at once.
+  // [ui thread]
   virtual void PresetChanged() = 0;
+  // [ui thread]
   virtual void EditorSize(int width, int height) = 0;
 };
 
@@ -65,40 +69,57 @@ public:
            std::uint32_t uniqueId, std::uint32_t makerId, int latency);
   ~IPlugLV2() override;
 
-  // [instantiation thread] Runs `channels` audio channels (1 or 2, at most the core's channel
-  // count) at `rate`; reads urid:map, log:log and the options (maxBlockLength) from `features` when
-  // the host offers them. False for a channel count the core does not have.
+  // Runs `channels` audio channels (1 or 2, at most the core's channel count) at `rate`; reads
+  // urid:map, log:log and the options (maxBlockLength) from `features` when the host offers
+  // them. False for a channel count the core does not have.
+  // [setup thread]
   bool Setup(int channels, double rate, const LV2_Feature* const* features);
   const LV2PortLayout& Layout() const { return layout; }
 
-  // [audio thread] Ports outside the layout are ignored; a null pointer disconnects.
+  // Ports outside the layout are ignored; a null pointer disconnects.
+  // [audio thread]
   void ConnectPort(std::uint32_t port, void* data);
-  // [instantiation thread] The next run hands every control value over again.
+  // The next run hands every control value over again.
+  // [host thread]
   void Activate();
-  // [audio thread] `frames` of 0 only reads the control ports and writes the latency.
+  // `frames` of 0 only reads the control ports and writes the latency.
+  // [audio thread]
   void Run(std::uint32_t frames);
 
-  // [instantiation thread] The state extension's save and restore. A restore whose values have the
-  // wrong type, size or form is refused (LV2_STATE_ERR_BAD_TYPE) and changes nothing.
+  // The state extension's save and restore. A restore whose values have the wrong type, size or
+  // form is refused (LV2_STATE_ERR_BAD_TYPE) and changes nothing.
+  // [host thread]
   LV2_State_Status SaveHostState(LV2_State_Store_Function store, LV2_State_Handle handle);
+  // [host thread]
   LV2_State_Status RestoreHostState(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
   // Plug-in core to host: an LV2 host learns values from its own ports, which only a UI of the
   // instance writes; without an open UI nothing is sent.
+  // [ui thread]
   void BeginParameterGesture(int index) override;
+  // [ui thread]
   void SendParameterToHost(int index, double normalized) override;
+  // [ui thread]
   void EndParameterGesture(int index) override;
+  // [host or ui thread]
   void AnnouncePresetChange() override;
+  // [ui thread]
   void ReportEditorSize(int width, int height) override;
-  // [ui thread] The open UI (nullptr: none) that passes the editor's changes to the host.
+  // The open UI (nullptr: none) that passes the editor's changes to the host.
+  // [ui thread]
   void SetUiLink(IPlugLV2UiLink* link);
   // No transport is read: zeros.
+  // [audio thread]
   int SamplePosition() override { return 0; }
+  // [audio thread]
   double Tempo() override { return 0.0; }
+  // [audio thread]
   void TimeSignature(int& numerator, int& denominator) override;
+  // [audio thread]
   void GetTimeInfo(TimeInfo& info) override;
 
   // The URI of the plug-in's state keys: "<plugin uri>#presetName" and "#editorScale".
+  // [setup thread]
   void SetStateKeyBase(const char* pluginUri) { stateKeyBase = pluginUri; }
 
 private:

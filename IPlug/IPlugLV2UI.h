@@ -23,19 +23,26 @@ class IPlugLV2UI final : public IPlugLV2UiLink {
 public:
   // Null, after a line on the host's log (or standard error), when the host lacks ui:parent or
   // instance-access, there is no X display, or the editor does not open.
+  // [ui thread]
   static IPlugLV2UI* Create(LV2UI_Write_Function write, LV2UI_Controller controller,
                             LV2UI_Widget* widget, const LV2_Feature* const* features);
   ~IPlugLV2UI() override;
   IPlugLV2UI(const IPlugLV2UI&) = delete;
   IPlugLV2UI& operator=(const IPlugLV2UI&) = delete;
 
+  // [ui thread]
   void PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer);
   // 0 while the editor is open; 1 once it has gone (its host window was destroyed).
+  // [ui thread]
   int Idle();
 
+  // [ui thread]
   void ParameterGesture(int index, bool begin) override;
+  // [ui thread]
   void ParameterValue(int index, double normalized) override;
+  // [ui thread]
   void PresetChanged() override;
+  // [ui thread]
   void EditorSize(int width, int height) override;
 
 private:

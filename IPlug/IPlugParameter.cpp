@@ -160,6 +160,10 @@ std::string IPlugParameter::FormatValue(double v, bool isNormalized, bool useDis
   return text;
 }
 
+double IPlugParameter::PlainFromDisplayedNumber(double number, double shownValue) const {
+  return hertzDisplay && shownValue < 1.0 ? number / 1000.0 : number;
+}
+
 const char* IPlugParameter::UnitLabel() const {
   return UnitLabelFor(Value());
 }

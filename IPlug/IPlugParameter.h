@@ -58,17 +58,19 @@ public:
   // Value of the first entry whose text equals `text` byte for byte; false when none does.
   bool ValueForDisplayText(const char* text, int* valueOut) const;
 
-  // Any thread.
+  // [any thread]
   double Value() const { return value.load(std::memory_order_relaxed); }
-  // Stores v clamped to minValue..maxValue; NaN is ignored. Host, editor or state thread.
+  // Stores v clamped to minValue..maxValue; NaN is ignored.
+  // [host or ui thread]
   void SetValue(double v);
   // Clamps n to 0..1, maps it to a plain value, snaps it to a multiple of step for every kind
-  // but Double, clamps it to the range and stores it in one write; NaN is ignored. Host, editor
-  // or presets thread.
+  // but Double, clamps it to the range and stores it in one write; NaN is ignored.
+  // [host or ui thread]
   void SetFromNormalized(double n);
   // minValue + n^shape * (maxValue - minValue), without snapping or clamping.
   double FromNormalized(double n) const;
-  // The current value mapped to 0..1. Any thread.
+  // The current value mapped to 0..1.
+  // [any thread]
   double Normalized() const { return ToNormalized(Value()); }
   // v clamped to the range, mapped to 0..1 as ((v - min) / (max - min))^(1 / shape); 0 for NaN.
   double ToNormalized(double v) const;
@@ -82,6 +84,9 @@ public:
   void FormatValue(double v, bool isNormalized, char* out, std::size_t outSize,
                    bool useDisplayTexts) const;
   std::string FormatValue(double v, bool isNormalized, bool useDisplayTexts) const;
+  // The plain value for a number typed in the unit the display showed for `shownValue`: with
+  // hertzDisplay and a shown value below 1.0 (kHz) the number is in Hz.
+  double PlainFromDisplayedNumber(double number, double shownValue) const;
   // The unit beside the current value: "Hz"/"kHz" with hertzDisplay, "" when a non-empty
   // display text stands for the value, otherwise the label.
   const char* UnitLabel() const;

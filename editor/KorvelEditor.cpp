@@ -70,13 +70,15 @@ void AddSwitches(IPlugBase* plug, IPlugGraphics* graphics) {
 
 void AddLabelsAndSoftTran(IPlugBase* plug, IPlugGraphics* graphics) {
   EditorSkin* skin = graphics->Skin();
-  graphics->AttachControl(new PWText(plug, graphics->MakeScaledRect(670, 92, 50, 20), "SOFTRAN", 9,
-                                     skin->TextFont(), skin->transparent, skin->labelText, false,
-                                     0));
   auto* softTran = new PWVintageKnob2(plug, graphics->MakeScaledRect(664, 36, 64, 64), 15, "",
                                       false, false, 1, false);
   softTran->SetValueHidden(true);
   graphics->AttachControl(softTran);
+  // After the knob, so its drop shadow does not darken the label; labels take no clicks, so the
+  // knob keeps those where the two overlap.
+  graphics->AttachControl(new PWText(plug, graphics->MakeScaledRect(670, 92, 50, 20), "SOFTRAN", 9,
+                                     skin->TextFont(), skin->transparent, skin->labelText, false,
+                                     0));
   graphics->AttachControl(new PWText(plug, graphics->MakeScaledRect(10, 5, 50, 30),
                                      EditorSkin::glyphLogo, 25, skin->IconFont(), skin->transparent,
                                      skin->accent, false, 0));

@@ -65,17 +65,48 @@ std::unique_ptr<PopupMenu> PWPresetMenu::BuildMenu() const {
 }
 
 bool PWPresetMenu::Draw(cairo_t* cr) {
-  graphics->AddRoundedRectanglePath(cr, drawLeft, drawTop, drawWidth, drawHeight, ScaleLength(3));
+  graphics->AddPixelAlignedRoundedRectanglePath(cr, drawLeft, drawTop, drawWidth, drawHeight,
+                                                ScaleLength(3));
   cairo_set_source(cr, skin->midGrey);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
 
-  const std::string text = Caption();
   cairo_set_font_face(cr, skin->TextFont());
   cairo_set_font_size(cr, ScaleLength(fontSize));
   cairo_set_source(cr, skin->labelText);
-  // Left-aligned and not clipped: a long name runs past the box.
-  cairo_move_to(cr, drawLeft + ScaleLength(10), drawTop + drawHeight / 2 + ScaleLength(4));
-  ShowTextSafely(cr, text);
+  const double left = drawLeft + ScaleLength(10);
+  const std::string text = FittedText(cr, CairoSafeText(Caption()), drawLeft + drawWidth - left);
+  // The clip is only a guard: the fitted text already ends inside the box.
+  cairo_save(cr);
+  cairo_rectangle(cr, drawLeft, drawTop, drawWidth, drawHeight);
+  cairo_clip(cr);
+  cairo_move_to(cr, left, drawTop + drawHeight / 2 + ScaleLength(4));
+  cairo_show_text(cr, text.c_str());
+  cairo_restore(cr);
   return true;
+}
+
+std::string PWPresetMenu::FittedText(cairo_t* cr, const std::string& text, double room) const {
+  // Left-aligned, the caption keeps the same margin on the right as on the left.
+  const double width = room - ScaleLength(10);
+  const auto advance = [cr](const std::string& candidate) {
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, candidate.c_str(), &extents);
+    return extents.x_advance;
+  };
+  if (advance(text) <= width) return text;
+  static const std::string kEllipsis = "\u2026";
+  // The longest run of whole characters that fits with the ellipsis after it.
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 1; i <= text.size(); ++i)
+    if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ends.push_back(i);
+  std::size_t low = 0, high = ends.size(); // ends[0 .. low) fit; ends[high ..) do not
+  while (low < high) {
+    const std::size_t mid = (low + high) / 2;
+    if (advance(text.substr(0, ends[mid]) + kEllipsis) <= width)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return (low == 0 ? std::string() : text.substr(0, ends[low - 1])) + kEllipsis;
 }

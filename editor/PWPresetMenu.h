@@ -45,6 +45,10 @@ private:
     bool checked = false;
   };
 
+  // `text` as it fits in `room` pixels from the caption's start in the current font: whole, or
+  // cut after a whole character and ended with an ellipsis.
+  std::string FittedText(cairo_t* cr, const std::string& text, double room) const;
+
   PWPresetsManager* presetsManager = nullptr;
   mutable std::mutex lock; // caption and entries
   std::vector<Entry> entries;

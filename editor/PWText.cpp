@@ -28,3 +28,7 @@ bool PWText::Draw(cairo_t* cr) {
   cairo_show_text(cr, text.c_str());
   return true;
 }
+
+bool PWText::HitTest(int, int) const {
+  return false;
+}

@@ -13,6 +13,8 @@ public:
   ~PWText() override;
 
   bool Draw(cairo_t* cr) override;
+  // A label never takes the mouse: a click on it goes to whatever it is drawn over.
+  bool HitTest(int x, int y) const override;
 
 private:
   std::string text;

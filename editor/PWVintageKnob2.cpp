@@ -46,8 +46,7 @@ PWVintageKnob2::PWVintageKnob2(IPlugBase* plug, const Rect& rect, int paramIdx, 
       colorStyle(colorStyle), label(std::move(label)) {
   valueFontSize = 10;
   promptDisabled = false;
-  // The read-out's descenders hang below the knob; keep them inside the redraw area.
-  this->rect.bottom += std::trunc(ScaleLength(5));
+  AddReadOutMargin();
   UpdateRadii();
 
   const auto vertical = [&] {
@@ -68,6 +67,17 @@ PWVintageKnob2::PWVintageKnob2(IPlugBase* plug, const Rect& rect, int paramIdx, 
 }
 
 PWVintageKnob2::~PWVintageKnob2() = default;
+
+void PWVintageKnob2::AddReadOutMargin() {
+  // The read-out's descenders hang below the knob; keep them inside the redraw area. The drawing
+  // geometry stays that of the knob itself, and the drag gearing counts in these taller heights.
+  rect.bottom += std::trunc(ScaleLength(5));
+}
+
+void PWVintageKnob2::RescaleFromDesign(double scale) {
+  PWKnob::RescaleFromDesign(scale);
+  AddReadOutMargin();
+}
 
 void PWVintageKnob2::UpdateRadii() {
   // Computed in single precision and then widened, as the knob geometry is defined.
@@ -202,8 +212,19 @@ bool PWVintageKnob2::Draw(cairo_t* cr) {
     cairo_text_extents(cr, valueText.c_str(), &valueExtents);
     valueTextX = centerX - (valueExtents.width / 2 + valueExtents.x_bearing);
     valueTextY = drawTop + drawHeight + (inner ? ScaleLength(22) : 0.0);
-    cairo_move_to(cr, valueTextX, valueTextY);
-    cairo_show_text(cr, valueText.c_str());
+    if (!EntryBoxCoversReadOut()) {
+      cairo_move_to(cr, valueTextX, valueTextY);
+      cairo_show_text(cr, valueText.c_str());
+    }
   }
   return true;
+}
+
+bool PWVintageKnob2::EntryBoxCoversReadOut() const {
+  if (!graphics || graphics->TextEntryControl() != this) return false;
+  // The read-out's ink box against the box, which opens over entryRect.
+  const double top = valueTextY + valueExtents.y_bearing;
+  const double left = valueTextX + valueExtents.x_bearing;
+  return top < entryRect.bottom && top + valueExtents.height > entryRect.top &&
+         left < entryRect.right && left + valueExtents.width > entryRect.left;
 }

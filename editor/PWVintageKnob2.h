@@ -20,6 +20,8 @@ public:
   void MouseDrag(int x, int y, int dX, int dY, const MouseModifiers& mods) override;
   void MouseWheel(int x, int y, const MouseModifiers& mods, int delta) override;
   bool Draw(cairo_t* cr) override;
+  // Keeps the read-out margin below the knob at the new scale.
+  void RescaleFromDesign(double scale) override;
   // The inner knob of a pair draws its read-out below its own rectangle, on the ring's baseline,
   // so marking it dirty marks the ring dirty too. Any thread, like IControl::MarkDirty.
   void MarkDirty(bool pushToPlugin) override;
@@ -40,6 +42,10 @@ public:
 
 private:
   void TakeReadOut();
+  void AddReadOutMargin();
+  // While this knob's entry box is open over its read-out, the read-out is left out: the two
+  // would show through each other.
+  bool EntryBoxCoversReadOut() const;
   void UpdateRadii();
   bool IsInnerOfPair() const { return paired && inner; }
 

@@ -25,8 +25,8 @@ void PWPresetButton::MouseUp(int x, int y, const MouseModifiers& mods) {
 
 bool PWPresetButton::Draw(cairo_t* cr) {
   const bool on = value > 0.0;
-  graphics->AddRoundedRectanglePath(cr, drawLeft + 1, drawTop + 1, drawWidth - 2, drawHeight - 2,
-                                    ScaleLength(2));
+  graphics->AddPixelAlignedRoundedRectanglePath(cr, drawLeft + 1, drawTop + 1, drawWidth - 2,
+                                                drawHeight - 2, ScaleLength(2));
   cairo_set_source(cr, background);
   cairo_fill_preserve(cr);
   cairo_set_line_width(cr, 1);

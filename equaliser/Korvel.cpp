@@ -5,6 +5,7 @@
 #include "editor/PWPresetMenu.h"
 #include "editor/PresetBar.h"
 #include "equaliser/engine/EqEngine.h"
+#include "graphics/IGraphics.h"
 #include "presets/PWPresetsManager.h"
 
 #include <algorithm>

@@ -135,6 +135,12 @@ double IControl::InverseScale() const {
   return graphics ? 1.0 / graphics->Scale() : 1.0;
 }
 
+void IControl::RescaleFromDesign(double s) {
+  const Rect& d = designRect;
+  targetRect = {d.left * s, d.top * s, d.right * s, d.bottom * s};
+  SetRect(targetRect);
+}
+
 void IControl::SetRect(const Rect& r) {
   rect = r;
   UpdateDrawGeometry();

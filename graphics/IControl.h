@@ -69,6 +69,9 @@ public:
   virtual bool IsDirty() const;
   // A value for linkedParams[linkedIndex]; marks dirty only when it changed.
   virtual void SetLinkedValueFromPlugin(int linkedIndex, double normalized);
+  // The user scale changed: rect and targetRect become designRect x scale, with new drawing
+  // geometry. Controls whose drawn area reaches beyond their layout rectangle add that again.
+  virtual void RescaleFromDesign(double scale);
 
   // Position of the first linked entry for `paramIdx`, or -1.
   int LinkedParamIndex(int paramIdx) const;

@@ -43,6 +43,7 @@ int IGraphics::FindControlAt(int x, int y) const {
 
 bool IGraphics::HandleMouseDown(int x, int y, const MouseModifiers& mods) {
   ReleaseMouseCapture();
+  hostTookClick = false;
   const int index = FindControlAt(x, y);
   if (index < 0) return false;
   IControl* control = controls[index];
@@ -61,8 +62,13 @@ bool IGraphics::HandleMouseDown(int x, int y, const MouseModifiers& mods) {
       bits |= hostBits;
       char identifier[33];
       std::snprintf(identifier, sizeof identifier, "%i", control->paramIdx + 1);
-      // The host took the click (automation, for example): no gesture, no MouseDown.
-      if (viewContainer->HandleParameterMouseDown(identifier, bits) == 0) return true;
+      // The host took the click (automation, for example): no gesture, no MouseDown, and no
+      // capture, so the drag and release that follow stay the host's as well.
+      if (viewContainer->HandleParameterMouseDown(identifier, bits) == 0) {
+        ReleaseMouseCapture();
+        hostTookClick = true;
+        return true;
+      }
     }
     if (plug != nullptr) {
       EndOpenGesture();
@@ -75,6 +81,10 @@ bool IGraphics::HandleMouseDown(int x, int y, const MouseModifiers& mods) {
 }
 
 bool IGraphics::HandleMouseUp(int x, int y, const MouseModifiers& mods) {
+  if (hostTookClick) {
+    hostTookClick = false;
+    return false;
+  }
   IControl* target = mouseCapture >= 0 ? GetControl(mouseCapture) : GetControl(FindControlAt(x, y));
   ReleaseMouseCapture();
   if (target == nullptr) {
@@ -113,6 +123,7 @@ bool IGraphics::HandleMouseDoubleClick(int x, int y, const MouseModifiers& mods)
 }
 
 bool IGraphics::HandleMouseWheel(int x, int y, const MouseModifiers& mods, int delta) {
+  if (hostTookClick) return false;
   IControl* target = mouseCapture >= 0 ? GetControl(mouseCapture) : GetControl(FindControlAt(x, y));
   if (target == nullptr) return false;
   target->MouseWheel(x, y, mods, delta);
@@ -196,6 +207,13 @@ void IGraphics::AddRoundedRectanglePath(cairo_t* cr, double x, double y, double 
   cairo_close_path(cr);
 }
 
+void IGraphics::AddPixelAlignedRoundedRectanglePath(cairo_t* cr, double x, double y, double w,
+                                                    double h, double radius) {
+  const double left = std::round(x) + 0.5, top = std::round(y) + 0.5;
+  const double right = std::round(x + w) - 0.5, bottom = std::round(y + h) - 0.5;
+  AddRoundedRectanglePath(cr, left, top, right - left, bottom - top, radius);
+}
+
 void IGraphics::ResizeCore(int w, int h) {
   width = w;
   height = h;
@@ -222,11 +240,7 @@ void IGraphics::RescaleAllControls() {
   const double s = Scale();
   for (IControl* control : snapshot) {
     const Rect& d = control->designRect;
-    if (d.right > 0.0 && d.bottom > 0.0) {
-      const Rect scaled{d.left * s, d.top * s, d.right * s, d.bottom * s};
-      control->targetRect = scaled;
-      control->SetRect(scaled);
-    }
+    if (d.right > 0.0 && d.bottom > 0.0) control->RescaleFromDesign(s);
   }
   for (IControl* control : snapshot)
     control->MarkDirty(false);

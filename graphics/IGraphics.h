@@ -61,9 +61,10 @@ public:
   // the plug-in back. A plain value (isNormalized false) is normalized first with
   // the parameter's own mapping. Any thread.
   virtual void UpdateControlsFromParameter(int paramIdx, double value, bool isNormalized) = 0;
-  // Every control with a design rectangle of positive right and bottom gets
-  // rect = targetRect = designRect x scale and new drawing geometry; then every
-  // control is marked dirty without informing the plug-in. UI thread.
+  // Every control with a design rectangle of positive right and bottom is rescaled
+  // from it (IControl::RescaleFromDesign: rect = targetRect = designRect x scale and
+  // new drawing geometry, plus what the control draws beyond its layout rectangle);
+  // then every control is marked dirty without informing the plug-in. UI thread.
   virtual void RescaleControls() = 0;
 
   // ---- controls ----
@@ -136,6 +137,10 @@ public:
   // from the top-right corner, joined by the sides. The caller fills or strokes.
   static void AddRoundedRectanglePath(cairo_t* cr, double x, double y, double w, double h,
                                       double radius);
+  // The same for a one-pixel outline in device pixels: each edge moves to the centre of the
+  // nearest whole pixel inside the rectangle, so the line covers one pixel at full strength.
+  static void AddPixelAlignedRoundedRectanglePath(cairo_t* cr, double x, double y, double w,
+                                                  double h, double radius);
 
   // ---- virtual operations with their base forms ----
 
@@ -172,6 +177,8 @@ public:
     (void)initialText;
     (void)param;
   }
+  // The control whose text entry box is open, or null.
+  virtual const IControl* TextEntryControl() const { return nullptr; }
   // The menu (root or submenu) holding the chosen item, with its chosenIndex
   // set; null when nothing was chosen.
   virtual PopupMenu* ShowPopupMenu(PopupMenu& menu, const Rect& rect) {
@@ -250,5 +257,8 @@ protected:
   // Mouse-ups end only that gesture, so the mouse-up that follows a double click
   // or a click the host took sends no end without a beginning.
   int gestureParam = -1;
+  // The host took the press that is down: until its release (or the next press), wheel turns
+  // and that release reach no control either.
+  bool hostTookClick = false;
   double rawDpiScale = 0.0;
 };

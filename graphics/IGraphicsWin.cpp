@@ -492,6 +492,14 @@ void IGraphicsWin::CreateTextEntry(IControl* control, const TextStyle& style, co
   const int boxWidth = static_cast<int>(rect.right - rect.left);
   const int boxHeight =
       static_cast<int>((rect.bottom - rect.top) - 2.0 * QueryDpiScale() * Scale());
+  // The control is painted once more with its box counted as open, so that it can leave out
+  // what the box stands over; while the box is open its area is not repainted.
+  textEntryControl = control;
+  const kw::RectI controlArea = Truncated(control->rect);
+  ws->Invalidate(window, &controlArea, false);
+  ws->UpdateNow(window);
+  textEntryControl = nullptr;
+
   kw::WindowCreation creation;
   creation.className = "EDIT";
   creation.title = kw::MakeValidUtf8(initialText ? initialText : "");
@@ -499,7 +507,10 @@ void IGraphicsWin::CreateTextEntry(IControl* control, const TextStyle& style, co
   creation.parent = window;
   creation.bounds = {left, top, left + boxWidth, top + boxHeight};
   const NativeWindow box = ws->CreateWindow(creation);
-  if (box == NativeWindow::None) return;
+  if (box == NativeWindow::None) {
+    control->MarkDirty(false);
+    return;
+  }
 
   kw::FontDescription font;
   font.family = style.font;
@@ -515,6 +526,8 @@ void IGraphicsWin::CreateTextEntry(IControl* control, const TextStyle& style, co
   textEntryWindow = box;
   textEntryControl = control;
   textEntryParam = param;
+  textEntryInitialText = ws->GetText(box);
+  textEntryShownValue = param ? param->Value() : 0.0;
   textEntryState = kTextEntryIdle; // a cancel requested while no box was open is not this box's
 }
 
@@ -572,15 +585,19 @@ void IGraphicsWin::CompleteTextEntry() {
     const std::string text = kw::EncodeUtf8(typed);
     IControl* control = textEntryControl;
     IPlugParameter* param = textEntryParam;
+    const bool unchanged = text == textEntryInitialText;
+    const double shownValue = textEntryShownValue;
     CloseTextEntry();
     if (param != nullptr) {
+      // The box shows a rounded value; committing it untouched would move the parameter to it.
+      if (unchanged) return;
       double plain = 0.0;
       if (param->Kind() == ParameterKind::Bool || param->Kind() == ParameterKind::Enum) {
         int found = 0;
         if (param->ValueForDisplayText(text.c_str(), &found)) plain = found;
       } else {
         // The leading numeric part; 0 when there is none.
-        plain = std::strtod(text.c_str(), nullptr);
+        plain = param->PlainFromDisplayedNumber(std::strtod(text.c_str(), nullptr), shownValue);
       }
       control->SetValueFromUser(param->ToNormalized(plain));
     } else {
@@ -599,9 +616,12 @@ void IGraphicsWin::CloseTextEntry() {
   kw::WindowSystem* ws = System();
   const NativeWindow box = textEntryWindow;
   if (defaultEditProc != nullptr) ws->SetProcedure(box, defaultEditProc);
+  // What the box covered is drawn again at the next tick.
+  if (textEntryControl != nullptr) textEntryControl->MarkDirty(false);
   textEntryWindow = NativeWindow::None;
   textEntryControl = nullptr;
   textEntryParam = nullptr;
+  textEntryInitialText.clear();
   defaultEditProc = nullptr;
   textEntryState = kTextEntryIdle;
   const bool hadFocus = ws->GetFocus() == box;

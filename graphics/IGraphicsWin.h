@@ -78,6 +78,7 @@ public:
   void HideMouseCursor() override;
   void ShowMouseCursor() override;
 
+  const IControl* TextEntryControl() const override { return textEntryControl; }
   int GetTextEntryState() const { return textEntryState; }
   NativeWindow GetTextEntryWindow() const { return textEntryWindow; }
 
@@ -105,6 +106,10 @@ private:
   NativeWindow textEntryWindow = NativeWindow::None;
   IControl* textEntryControl = nullptr;
   IPlugParameter* textEntryParam = nullptr;
+  // What the box opened with, and the plain value it showed: an unchanged text commits nothing,
+  // and a typed number is read in the unit the read-out showed then.
+  std::string textEntryInitialText;
+  double textEntryShownValue = 0.0;
   korvel::window::WindowProcedure defaultEditProc = nullptr;
   std::unique_ptr<std::array<korvel::window::Rgb, 16>> customColors;
   std::uint32_t processId = 0;

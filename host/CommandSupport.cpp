@@ -1,13 +1,17 @@
+#include "equaliser/engine/EqEngine.h"
 #include "host/Commands.h"
+#include "host/KorvelState.h"
 #include "host/PendingFile.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
+#include "host/UserPresets.h"
 #include "presets/RegularFile.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <unistd.h>
@@ -89,6 +93,41 @@ bool ApplySetting(PluginInstance& instance, const std::string& setting) {
   return true;
 }
 
+bool ApplyStartingValues(PluginInstance& instance, const std::string& stateFile,
+                         const std::string& preset, const std::vector<std::string>& settings) {
+  std::string error;
+  if (!stateFile.empty()) {
+    std::vector<unsigned char> bytes;
+    if (!ReadBytes(stateFile, KorvelState::kMaxBytes, bytes, error)) {
+      Fail(error);
+      return false;
+    }
+    // The host's own reading names what is wrong; the plug-in, which checks the whole state
+    // before it changes anything, has the last word.
+    KorvelState decoded;
+    if (!KorvelState::Decode(bytes, decoded, error)) {
+      Fail(stateFile + " is not a Korvel state: " + error);
+      return false;
+    }
+    if (const AAX_Result result = instance.SetState(bytes); result != AAX_SUCCESS) {
+      Fail(stateFile + " is not a Korvel state: the plug-in refused it (result " +
+           std::to_string(result) + ")");
+      return false;
+    }
+  }
+  if (!preset.empty()) {
+    PresetData data;
+    if (!UserPresets::Read(preset, instance, data, error)) {
+      Fail(error);
+      return false;
+    }
+    UserPresets::Apply(instance, data);
+  }
+  for (const std::string& setting : settings)
+    if (!ApplySetting(instance, setting)) return false;
+  return true;
+}
+
 std::string Printable(std::string_view text) {
   std::string out;
   for (const char c : text) {
@@ -126,6 +165,19 @@ bool ReadBytes(const std::string& path, std::size_t limit, std::vector<unsigned 
   }
   bytes.assign(text.begin(), text.end());
   return true;
+}
+
+int LowestSupportedRate() {
+  int rate = 1;
+  while (!EqEngine::SupportsSampleRate(rate))
+    ++rate;
+  return rate;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (PendingFile::Destination(a) == PendingFile::Destination(b)) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes,

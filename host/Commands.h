@@ -25,6 +25,7 @@ int Render(const std::string& modulePath, const Arguments& args);
 int State(const std::string& modulePath, const Arguments& args);
 int Presets(const std::string& modulePath, const Arguments& args);
 int Editor(const std::string& modulePath, const Arguments& args);
+int Response(const std::string& modulePath, const Arguments& args);
 
 // Shared by the commands.
 // Where the commands print their results: the program's standard output. The plug-in may print
@@ -45,6 +46,11 @@ bool TakeOptionValue(const Arguments& args, std::size_t& i, std::string& out);
 bool IsSetting(const std::string& text);
 // Applies "NAME=VALUE" as a host automation value; false after printing the reason.
 bool ApplySetting(PluginInstance& instance, const std::string& setting);
+// The values a command starts from, in this order: a saved chunk (when `stateFile` is not
+// empty), a user preset (when `preset` is not empty), then the settings; false after printing
+// the reason.
+bool ApplyStartingValues(PluginInstance& instance, const std::string& stateFile,
+                         const std::string& preset, const std::vector<std::string>& settings);
 // Text from a file or the plug-in made safe for one line of a terminal: control bytes other than
 // tab (a line feed, an escape sequence's ESC, NUL) are shown as \xNN; other bytes pass unchanged.
 std::string Printable(std::string_view text);
@@ -55,6 +61,12 @@ std::string ValueWithUnit(const std::string& text);
 // or larger file is refused with the reason, without blocking.
 bool ReadBytes(const std::string& path, std::size_t limit, std::vector<unsigned char>& bytes,
                std::string& error);
+// The lowest whole rate in Hz at which the plug-in's chain is stable; below it the plug-in would
+// only pass the audio through.
+int LowestSupportedRate();
+// Two names for one file: the same file once links, "." and ".." are resolved, or two names
+// of one existing file (a hard link).
+bool SameFile(const std::string& a, const std::string& b);
 // Through a PendingFile for `path`, put in place when complete.
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes,
                 std::string& error);

@@ -1,16 +1,13 @@
 #include "equaliser/engine/EqEngine.h"
 #include "host/AudioFile.h"
 #include "host/Commands.h"
-#include "host/KorvelState.h"
 #include "host/PendingFile.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
-#include "host/UserPresets.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <unistd.h>
 
@@ -30,23 +27,6 @@ struct RenderOptions {
 };
 
 constexpr int kMaxBlock = 1 << 20;
-
-// The lowest whole rate in Hz at which the plug-in's chain is stable; below it the plug-in would
-// only pass the audio through.
-int LowestSupportedRate() {
-  int rate = 1;
-  while (!EqEngine::SupportsSampleRate(rate))
-    ++rate;
-  return rate;
-}
-
-// Two names for one file: the same file once links, "." and ".." are resolved, or two names
-// of one existing file (a hard link).
-bool SameFile(const std::string& a, const std::string& b) {
-  if (PendingFile::Destination(a) == PendingFile::Destination(b)) return true;
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
-}
 
 // 0 when parsed, otherwise the exit status of the usage error already printed.
 int ParseRenderOptions(const Arguments& args, RenderOptions& options) {
@@ -101,26 +81,8 @@ void DrawProgress(long long done, long long total) {
 }
 
 int SetUp(PluginInstance& instance, const RenderOptions& options) {
-  std::string error;
-  if (!options.loadState.empty()) {
-    std::vector<unsigned char> bytes;
-    if (!ReadBytes(options.loadState, KorvelState::kMaxBytes, bytes, error)) return Fail(error);
-    // The host's own reading names what is wrong; the plug-in, which checks the whole state
-    // before it changes anything, has the last word.
-    KorvelState decoded;
-    if (!KorvelState::Decode(bytes, decoded, error))
-      return Fail(options.loadState + " is not a Korvel state: " + error);
-    if (const AAX_Result result = instance.SetState(bytes); result != AAX_SUCCESS)
-      return Fail(options.loadState + " is not a Korvel state: the plug-in refused it (result " +
-                  std::to_string(result) + ")");
-  }
-  if (!options.preset.empty()) {
-    PresetData preset;
-    if (!UserPresets::Read(options.preset, instance, preset, error)) return Fail(error);
-    UserPresets::Apply(instance, preset);
-  }
-  for (const std::string& setting : options.settings)
-    if (!ApplySetting(instance, setting)) return kFailed;
+  if (!ApplyStartingValues(instance, options.loadState, options.preset, options.settings))
+    return kFailed;
   if (options.masterBypass) {
     const PluginInstance::Parameter* bypass = instance.MasterBypass();
     if (!bypass) return Fail("the plug-in has no master bypass");

@@ -58,6 +58,19 @@ commands:
       Opens the plug-in's editor in a window of its own on the X display ($DISPLAY) for a
       person to use; the density comes from the display's Xft.dpi (96 without one). When the
       window is closed, or on Ctrl-C or SIGTERM, prints the preset name and every final value.
+  response OUT.png|OUT.svg [--csv FILE] [--rate HZ] [--level DBFS] [--set NAME=VALUE]...
+                           [--preset NAME] [--load-state FILE] [--compare NAME=VALUE...]
+      Measures the frequency response of the settings through the module as a mono render at
+      HZ (default 48000) would run them: a logarithmic sine sweep from 5 Hz to the Nyquist
+      frequency at DBFS (default -30, where the saturation branch is nearly linear; louder
+      sweeps show what the drive adds), then a second of silence; the response is the ratio of
+      the output's and the sweep's spectra from 10 Hz to the Nyquist frequency, the phase with
+      the plug-in's described latency taken out. Draws the magnitude (dB) and the phase
+      (degrees, thinner, right-hand axis) on a log frequency axis, 1200x600, with the settings
+      in a corner. --compare measures a second curve with these values applied after the
+      others (for example --compare "Mid bypass=on") and draws it over the first. --csv writes
+      frequency, magnitude and phase of every point (24 per octave), with the second curve's
+      columns after them.
 
 exit status: 0 done, 1 failed (the reason on standard error), 2 usage error.
 )";
@@ -107,6 +120,7 @@ int main(int argc, char** argv) {
     if (command == "state") return State(modulePath, rest);
     if (command == "presets") return Presets(modulePath, rest);
     if (command == "editor") return Editor(modulePath, rest);
+    if (command == "response") return Response(modulePath, rest);
   } catch (const std::bad_alloc&) {
     return Fail("out of memory");
   } catch (const std::exception& error) {

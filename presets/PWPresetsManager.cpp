@@ -1,6 +1,7 @@
 #include "presets/PWPresetsManager.h"
 
 #include "IPlug/IPlugBase.h"
+#include "graphics/IGraphics.h"
 #include "presets/PresetEditorLink.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetMenu.h"
@@ -178,7 +179,15 @@ bool PWPresetsManager::RefreshPresetList() {
   }
   presetNames = std::move(names);
   presetCount = static_cast<int>(presetNames.size());
+  FollowCurrentName();
   return true;
+}
+
+void PWPresetsManager::FollowCurrentName() {
+  // A preset whose inner name differs from its file name is not listed under it; its position
+  // stays the one it was read from.
+  const auto found = std::find(presetNames.begin(), presetNames.end(), currentName);
+  if (found != presetNames.end()) currentIndex = static_cast<int>(found - presetNames.begin());
 }
 
 bool PWPresetsManager::EnsureFolderAndDefault() {
@@ -323,10 +332,9 @@ std::string PWPresetsManager::NameFromSavePath(const std::string& answer) {
 void PWPresetsManager::SavePresetAs() {
   std::unique_lock lock(guard);
   if (!editorLink) return;
-  PresetData preset = PresetAt(currentIndex);
-  if (preset.values.size() < static_cast<std::size_t>(parameterCount)) return;
-  FillPresetNotes(preset);
-  preset.values = CapturePreset(preset.name).values;
+  // The current values under the name the box shows; rereading a file here would make its
+  // preset current even when the dialog is cancelled.
+  PresetData preset = CapturePreset(currentName);
 
   // The dialog is modal; a state restore on a host thread must not wait for the user.
   PresetEditorLink* link = editorLink;

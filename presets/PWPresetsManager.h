@@ -113,6 +113,8 @@ private:
   void Report(const char* message);
   bool EnsureFolderAndDefault();
   void SetCurrentIndex(int index);
+  // The current entry is the listed one named like the current preset, wherever the list puts it.
+  void FollowCurrentName();
 
   mutable std::recursive_mutex guard;
   IPlugBase* plug;

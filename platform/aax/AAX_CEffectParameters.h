@@ -22,39 +22,61 @@ public:
   AAX_Result QueryInterface(const AAX_UID& iid, void** out) override;
 
   // Stores the host's objects and calls EffectInit.
+  // [host thread]
   AAX_Result Initialize(AAX_IController* controller, AAX_IAutomationDelegate* automation) override;
+  // [host thread]
   AAX_Result Uninitialize() override;
 
+  // [host or ui thread]
   AAX_Result GetNumberOfParameters(std::int32_t* count) const override;
   // The identifier of the registered "Master Bypass" parameter; "" while there is none.
+  // [host or ui thread]
   AAX_Result GetMasterBypassParameter(AAX_IString* id) const override;
+  // [host or ui thread]
   AAX_Result GetParameterIDFromIndex(std::int32_t index, AAX_IString* id) const override;
+  // [host or ui thread]
   AAX_Result GetParameterInfo(AAX_CParamID id, AAX_SParameterInfo* info) const override;
+  // [host or ui thread]
   AAX_Result GetParameterNormalizedValue(AAX_CParamID id, double* normalized) const override;
+  // [host or ui thread]
   AAX_Result GetParameterValueString(AAX_CParamID id, AAX_IString* text) const override;
+  // [host or ui thread]
   AAX_Result GetParameterStringFromValue(AAX_CParamID id, double normalized,
                                          AAX_IString* text) const override;
+  // [host or ui thread]
   AAX_Result GetParameterNormalizedFromReal(AAX_CParamID id, double real,
                                             double* normalized) const override;
   // Stores the value in the parameter object and marks it dirty.
+  // [host thread]
   AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double normalized,
                                             AAX_EUpdateSource source) override;
+  // [host thread]
   AAX_Result GetNumberOfChanges(std::int32_t* changes) const override;
 
+  // [host thread]
   AAX_Result GetNumberOfChunks(std::int32_t* count) const override;
+  // [host thread]
   AAX_Result GetChunkIDFromIndex(std::int32_t index, AAX_CTypeID* id) override;
+  // [host thread]
   AAX_Result GetChunkSize(AAX_CTypeID id, std::uint32_t* size) override;
+  // [host thread]
   AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) override;
+  // [host thread]
   AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) override;
+  // [host thread]
   AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) override;
   // Fills the field with zeros.
+  // [host thread]
   AAX_Result ResetFieldData(AAX_CFieldIndex index, void* data, std::uint32_t size) override;
 
   // Plug-in to host: hand a value to the host's automation system (which echoes it through
   // UpdateParameterNormalizedValue), and open or close a gesture. Without an automation system
   // the value goes straight to UpdateParameterNormalizedValue.
+  // [ui thread]
   AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double normalized);
+  // [ui thread]
   AAX_Result TouchParameter(AAX_CParamID id);
+  // [ui thread]
   AAX_Result ReleaseParameter(AAX_CParamID id);
 
   // The host's controller; null before Initialize.

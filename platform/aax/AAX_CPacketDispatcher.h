@@ -8,10 +8,12 @@
 
 // Marks parameters whose new values are waiting to be sent on to the processing side. Nothing in
 // this layer sends packets (the binding's processing reads parameter values directly); the marks
-// record which identifiers changed. Any thread.
+// record which identifiers changed.
 class AAX_CPacketDispatcher {
 public:
+  // [any thread]
   AAX_Result SetDirty(AAX_CParamID id, bool dirty);
+  // [any thread]
   bool IsDirty(AAX_CParamID id) const;
 
 private:

@@ -47,21 +47,26 @@ public:
   AAX_EParameterType GetType() const override { return type; }
   void SetType(AAX_EParameterType newType) override { type = newType; }
 
+  // [any thread]
   double GetNormalizedValue() const override { return normalized.load(std::memory_order_relaxed); }
   double GetNormalizedDefaultValue() const override { return defaultNormalized; }
+  // [ui thread]
   void SetNormalizedValue(double n) override {
     if (automation)
       automation->PostSetValueRequest(Identifier(), n);
     else
       UpdateNormalizedValue(n);
   }
+  // [host thread]
   void UpdateNormalizedValue(double n) override {
     if (std::isnan(n)) return;
     normalized.store(n < 0.0 ? 0.0 : n > 1.0 ? 1.0 : n, std::memory_order_relaxed);
   }
+  // [ui thread]
   void Touch() override {
     if (automation) automation->PostTouchRequest(Identifier());
   }
+  // [ui thread]
   void Release() override {
     if (automation) automation->PostReleaseRequest(Identifier());
   }
@@ -71,9 +76,13 @@ public:
   }
 
   // The value in the parameter's own units.
+  // [any thread]
   T GetValue() const { return taper->NormalizedToReal(GetNormalizedValue()); }
+  // [any thread]
   bool GetValueAsBool(bool* out) const override { return GetAs(out); }
+  // [any thread]
   bool GetValueAsInt32(std::int32_t* out) const override { return GetAs(out); }
+  // [any thread]
   bool GetValueAsDouble(double* out) const override { return GetAs(out); }
 
   double NormalizedToRealDouble(double n) const override {

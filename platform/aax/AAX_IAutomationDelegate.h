@@ -9,9 +9,13 @@
 class AAX_IAutomationDelegate {
 public:
   virtual ~AAX_IAutomationDelegate() = default;
+  // [host thread]
   virtual AAX_Result RegisterParameter(AAX_CParamID id) = 0;
+  // [ui thread]
   virtual AAX_Result PostSetValueRequest(AAX_CParamID id, double normalized) = 0;
   // A touch opens a gesture on the parameter, a release closes it.
+  // [ui thread]
   virtual AAX_Result PostTouchRequest(AAX_CParamID id) = 0;
+  // [ui thread]
   virtual AAX_Result PostReleaseRequest(AAX_CParamID id) = 0;
 };

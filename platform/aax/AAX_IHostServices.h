@@ -7,7 +7,9 @@
 class AAX_IHostServices {
 public:
   virtual ~AAX_IHostServices() = default;
+  // [any thread]
   virtual AAX_Result HandleAssertFailure(const char* file, std::int32_t line,
                                          const char* expression) = 0;
+  // [any thread]
   virtual AAX_Result Trace(const char* message) = 0;
 };

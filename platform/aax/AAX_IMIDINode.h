@@ -7,5 +7,6 @@ class AAX_IMIDINode {
 public:
   virtual ~AAX_IMIDINode() = default;
   // The host's transport; null for nodes that carry none.
+  // [audio thread]
   virtual AAX_ITransport* GetTransport() = 0;
 };

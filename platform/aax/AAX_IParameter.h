@@ -21,20 +21,28 @@ public:
   virtual AAX_EParameterType GetType() const = 0;
   virtual void SetType(AAX_EParameterType type) = 0;
 
-  // Any thread; the audio thread reads the master bypass this way.
+  // The audio thread reads the master bypass this way.
+  // [any thread]
   virtual double GetNormalizedValue() const = 0;
   virtual double GetNormalizedDefaultValue() const = 0;
   // Asks the host to set the value; without an automation system the value is stored at once.
+  // [ui thread]
   virtual void SetNormalizedValue(double normalized) = 0;
   // Stores the value the host set, without calling back to the host.
+  // [host thread]
   virtual void UpdateNormalizedValue(double normalized) = 0;
+  // [ui thread]
   virtual void Touch() = 0;
+  // [ui thread]
   virtual void Release() = 0;
   virtual void SetAutomationDelegate(AAX_IAutomationDelegate* automation) = 0;
 
   // False when the parameter's value type differs.
+  // [any thread]
   virtual bool GetValueAsBool(bool* value) const = 0;
+  // [any thread]
   virtual bool GetValueAsInt32(std::int32_t* value) const = 0;
+  // [any thread]
   virtual bool GetValueAsDouble(double* value) const = 0;
 
   virtual double NormalizedToRealDouble(double normalized) const = 0;

@@ -1,10 +1,12 @@
 #include "EditorTestPlug.h"
+#include "RecordingViewContainer.h"
 #include "TempDirectory.h"
 #include "editor/PWButton.h"
 #include "editor/PWBypassButton.h"
 #include "editor/PWVintageKnob2.h"
 #include "platform/window/HeadlessScreen.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,6 +57,47 @@ TEST_F(EditorControls, KnobDragIsGearedAndControlMakesItFiner) {
     G()->UpdateControlsFromParameter(0, 0.5, true);
     DragVertically(26, 85, c.dy, c.mods);
     EXPECT_NEAR(plug.Normalized(0), c.expected, 1e-9) << c.dy;
+  }
+}
+
+// The knobs' drawn rectangles keep the margin below them for the read-out when the editor is
+// resized, so the gearing (which counts in those heights) and the redraw area stay those of a
+// fresh editor at that scale, at every density.
+TEST(EditorResize, KnobRectanglesKeepTheirReadOutMarginAtEveryScale) {
+  for (int dpi : {96, 144}) {
+    SCOPED_TRACE(dpi);
+    korvel::test::TempDirectory folder;
+    HeadlessScreen screen{{dpi, dpi}};
+    EditorTestPlug plug{(folder.Path() / "presets").string()};
+    IPlugGraphics* g = plug.Graphics();
+    IControl* drive = g->GetControl(1);
+    const Rect fresh = drive->rect;
+    const double s = g->QueryDpiScale();
+    const auto dragDrive = [&] {
+      g->UpdateControlsFromParameter(0, 0.5, true);
+      const int x = static_cast<int>(drive->targetRect.left) + 6;
+      const int y = static_cast<int>(drive->centerY);
+      g->HandleMouseDown(x, y, kLeft);
+      g->HandleMouseDrag(x, y - 60, kLeft);
+      g->HandleMouseUp(x, y - 60, kLeft);
+      return plug.GetParameter(0)->Value();
+    };
+    const double freshDrag = dragDrive();
+
+    const int gripX = static_cast<int>(730 * s), gripY = static_cast<int>(182 * s);
+    const int wider = static_cast<int>(std::lround(g->BaseWidth() * 0.13));
+    g->HandleMouseDown(gripX, gripY, kLeft);
+    g->HandleMouseDrag(gripX + wider, gripY, kLeft);
+    const double grown = g->Scale();
+    ASSERT_GT(grown, 1.1);
+    EXPECT_EQ(drive->rect.bottom, 140 * s * grown + std::trunc(5 * s * grown));
+    EXPECT_EQ(drive->targetRect.bottom, 140 * s * grown);
+    g->HandleMouseDrag(gripX, gripY, kLeft);
+    g->HandleMouseUp(gripX, gripY, kLeft);
+    ASSERT_EQ(g->Scale(), 1.0);
+
+    EXPECT_EQ(drive->rect, fresh);
+    EXPECT_DOUBLE_EQ(dragDrive(), freshDrag);
   }
 }
 
@@ -134,6 +177,119 @@ TEST_F(EditorControls, RightClickOpensAFiveCharacterEntryThatSetsTheTypedValue) 
   screen.AdvanceClock(30);
   EXPECT_EQ(G()->GetTextEntryWindow(), korvel::window::WindowHandle::None);
   EXPECT_NEAR(plug.GetParameter(0)->Value(), -7.25, 1e-9);
+  G()->CloseWindow();
+}
+
+// The box shows the number of the read-out and reads what is typed in the unit beside it at that
+// moment; Enter on the untouched box leaves the value alone, however the read-out rounds it.
+TEST_F(EditorControls, EntryBoxReadsTheReadOutsUnitAndAnUntouchedBoxChangesNothing) {
+  const auto frame = screen.CreateFrame({0, 0, 800, 300});
+  const auto window = G()->OpenWindow(frame);
+  ASSERT_NE(window, korvel::window::WindowHandle::None);
+  const auto setNormalized = [&](int param, double n) {
+    plug.GetParameter(param)->SetFromNormalized(n);
+    G()->UpdateControlsFromParameter(param, n, true);
+  };
+  const auto enter = [&](int x, int y, const char* typed) {
+    screen.Click(window, {x, y}, MouseButton::Right);
+    const auto box = G()->GetTextEntryWindow();
+    EXPECT_NE(box, korvel::window::WindowHandle::None);
+    const std::string shown = screen.GetText(box);
+    if (typed) {
+      screen.SetText(box, "");
+      screen.TypeText(typed);
+    }
+    screen.PressKey(korvel::window::Key::Enter);
+    screen.AdvanceClock(30);
+    EXPECT_EQ(G()->GetTextEntryWindow(), korvel::window::WindowHandle::None);
+    return shown;
+  };
+
+  // Every knob, at a value its read-out rounds.
+  const struct {
+    int param, x, y;
+  } knobs[] = {{0, 26, 85},  {14, 75, 85}, {1, 156, 85}, {2, 205, 85}, {3, 286, 85},
+               {4, 335, 85}, {5, 416, 85}, {6, 465, 85}, {7, 595, 85}, {15, 696, 68}};
+  for (const auto& k : knobs) {
+    SCOPED_TRACE(plug.GetParameter(k.param)->Name());
+    setNormalized(k.param, 0.123456);
+    plug.events.clear();
+    enter(k.x, k.y, nullptr);
+    EXPECT_DOUBLE_EQ(plug.Normalized(k.param), 0.123456);
+    EXPECT_EQ(plug.CountEvents("send " + std::to_string(k.param)), 0);
+  }
+
+  // Mid Freq below 1 kHz reads out in Hz: the box shows Hz and reads Hz.
+  IPlugParameter* mid = plug.GetParameter(3);
+  setNormalized(3, mid->ToNormalized(0.5));
+  EXPECT_EQ(enter(286, 85, nullptr), "500");
+  EXPECT_NEAR(mid->Value(), 0.5, 1e-12);
+  EXPECT_EQ(enter(286, 85, "700"), "500");
+  EXPECT_NEAR(mid->Value(), 0.7, 1e-12);
+  // From 1 kHz up it reads out, and reads, in kHz.
+  setNormalized(3, mid->ToNormalized(4.1));
+  EXPECT_EQ(enter(286, 85, "2.5"), "4.1");
+  EXPECT_NEAR(mid->Value(), 2.5, 1e-12);
+  G()->CloseWindow();
+}
+
+// While the entry box is open the knob's read-out is not drawn, so the two never show through
+// each other; once the box is gone the read-out is back.
+TEST_F(EditorControls, OpenEntryBoxHidesTheReadOutUnderIt) {
+  const auto frame = screen.CreateFrame({0, 0, 800, 300});
+  const auto window = G()->OpenWindow(frame);
+  ASSERT_NE(window, korvel::window::WindowHandle::None);
+  screen.AdvanceClock(30);
+  // Read-out ink (labelText, 0.7 grey) on the window's pixels below the box (124..137) and
+  // around the Drive ring's read-out baseline (140).
+  const auto readOutInk = [&] {
+    screen.PaintPending();
+    cairo_surface_t* shot = screen.CaptureWindow(window);
+    const unsigned char* data = cairo_image_surface_get_data(shot);
+    const int stride = cairo_image_surface_get_stride(shot);
+    int n = 0;
+    for (int y = 137; y < 143; ++y)
+      for (int x = 45; x < 105; ++x)
+        n += ((reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] >> 16) & 0xff) > 120;
+    cairo_surface_destroy(shot);
+    return n;
+  };
+  ASSERT_GT(readOutInk(), 10);
+  screen.Click(window, {26, 85}, MouseButton::Right);
+  ASSERT_NE(G()->GetTextEntryWindow(), korvel::window::WindowHandle::None);
+  screen.AdvanceClock(30);
+  EXPECT_EQ(readOutInk(), 0);
+  screen.PressKey(korvel::window::Key::Escape);
+  screen.AdvanceClock(30);
+  ASSERT_EQ(G()->GetTextEntryWindow(), korvel::window::WindowHandle::None);
+  EXPECT_GT(readOutInk(), 10);
+  // The inner knob's box opens over the knob itself, clear of the read-out it takes over.
+  screen.Click(window, {75, 85}, MouseButton::Right);
+  ASSERT_NE(G()->GetTextEntryWindow(), korvel::window::WindowHandle::None);
+  screen.AdvanceClock(30);
+  EXPECT_GT(readOutInk(), 10);
+  screen.PressKey(korvel::window::Key::Escape);
+  screen.AdvanceClock(30);
+  G()->CloseWindow();
+}
+
+// A host that takes every parameter click (to show its automation, say): a drag that starts with
+// such a click moves no knob and tells the host nothing.
+TEST_F(EditorControls, AKnobDragTheHostTookMovesNothing) {
+  struct TakesEveryClick : korvel::test::RecordingViewContainer {
+    int HandleParameterMouseDown(const char*, std::uint32_t) override { return 0; }
+  } host;
+  const auto frame = screen.CreateFrame({0, 0, 800, 300});
+  const auto window = G()->OpenWindow(frame);
+  ASSERT_NE(window, korvel::window::WindowHandle::None);
+  G()->SetViewContainer(&host);
+  plug.events.clear();
+  screen.Drag(window, {26, 85}, 0, -60, 6);
+  EXPECT_DOUBLE_EQ(plug.Normalized(0), 0.5);
+  EXPECT_TRUE(plug.events.empty());
+  G()->SetViewContainer(nullptr);
+  screen.Drag(window, {26, 85}, 0, -60, 6); // its own press: the knob follows
+  EXPECT_GT(plug.Normalized(0), 0.6);
   G()->CloseWindow();
 }
 

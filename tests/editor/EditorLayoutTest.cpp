@@ -26,8 +26,8 @@ enum ControlIndex {
   kHighPassRing = 9,
   kLowShelfLamp = 10,
   kPhaseButton = 14,
-  kSoftTranLabel = 15,
-  kSoftTranKnob = 16,
+  kSoftTranKnob = 15,
+  kSoftTranLabel = 16,
   kLogo = 17,
   kProductName = 18,
   kStrip = 19,
@@ -283,6 +283,131 @@ TEST_F(EditorPicture, LampOfABypassedBandIsLit) {
   editor.plug.Graphics()->UpdateControlsFromParameter(10, 0.5, true);
   Paint();
   EXPECT_EQ(At(lampX, lampY).r, unlit);
+}
+
+// The whole editor painted once, at whatever density its screen has.
+class Canvas {
+public:
+  explicit Canvas(IPlugGraphics* g)
+      : surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, g->Width(), g->Height())) {
+    g->PaintRegion({0, 0, static_cast<double>(g->Width()), static_cast<double>(g->Height())},
+                   surface);
+    cairo_surface_flush(surface);
+  }
+  ~Canvas() { cairo_surface_destroy(surface); }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  // The red channel (the editor's greys are neutral).
+  int At(int x, int y) const {
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const auto* p =
+        reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface)) +
+        x;
+    return static_cast<int>((*p >> 16) & 0xff);
+  }
+
+private:
+  cairo_surface_t* surface;
+};
+
+// The one-pixel outlines of the preset buttons and the name box fall on pixel centres: across
+// each edge one pixel has the outline's full grey and its neighbours the strip's near-black.
+TEST(EditorPictureAtEveryDensity, PresetBarOutlinesAreOneCrispPixel) {
+  const int grey = 64, strip = 12;
+  for (int dpi : {72, 96, 120, 144}) {
+    SCOPED_TRACE(dpi);
+    Editor editor(dpi);
+    IPlugGraphics* g = editor.plug.Graphics();
+    const Canvas canvas(g);
+    for (int index :
+         {int{kPreviousButton}, kPreviousButton + 1, kPreviousButton + 2, int{kNameBox}}) {
+      SCOPED_TRACE(index);
+      const Rect r = g->GetControl(index)->rect;
+      const int midX = static_cast<int>((r.left + r.right) / 2);
+      const int midY = static_cast<int>((r.top + r.bottom) / 2);
+      // Pixels across the top edge (downwards) and across the left edge (rightwards).
+      const auto across = [&](bool top) {
+        std::vector<int> line;
+        const int from = static_cast<int>(std::floor(top ? r.top : r.left)) - 2;
+        for (int i = from; i < from + 6; ++i)
+          line.push_back(top ? canvas.At(midX, i) : canvas.At(i, midY));
+        return line;
+      };
+      for (bool top : {true, false}) {
+        const std::vector<int> line = across(top);
+        int full = 0, dark = 0;
+        for (int v : line) {
+          full += std::abs(v - grey) <= 3;
+          dark += std::abs(v - strip) <= 3;
+        }
+        EXPECT_EQ(full, 1) << (top ? "top" : "left") << " edge " << testing::PrintToString(line);
+        EXPECT_EQ(dark, 5) << (top ? "top" : "left") << " edge " << testing::PrintToString(line);
+      }
+    }
+  }
+}
+
+// The "SOFTRAN" label is drawn over the Soft Tran knob's drop shadow: the upper and lower halves
+// of its letters are equally bright where the shadow's circle reaches into the label's middle.
+TEST(EditorPictureAtEveryDensity, SoftTranLabelIsAboveTheKnobsShadow) {
+  for (int dpi : {72, 96, 120, 144}) {
+    SCOPED_TRACE(dpi);
+    Editor editor(dpi);
+    IPlugGraphics* g = editor.plug.Graphics();
+    const Canvas canvas(g);
+    const Rect r = g->GetControl(kSoftTranLabel)->rect;
+    const int left = static_cast<int>(r.left), right = static_cast<int>(r.right);
+    const int middle = (left + right) / 2, halfWidth = static_cast<int>(8 * g->QueryDpiScale());
+    const auto brightest = [&](int y, int from, int to) {
+      int best = 0;
+      for (int x = from; x < to; ++x)
+        best = std::max(best, canvas.At(x, y));
+      return best;
+    };
+    // The rows of the letters, from anywhere along the label.
+    int top = -1, bottom = -1;
+    for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y) {
+      if (brightest(y, left, right) <= 150) continue;
+      if (top < 0) top = y;
+      bottom = y + 1;
+    }
+    ASSERT_GT(bottom - top, 4);
+    const int split = (top + bottom) / 2;
+    int upper = 0, lower = 0;
+    for (int y = top; y < bottom; ++y) {
+      int& half = y < split ? upper : lower;
+      half = std::max(half, brightest(y, middle - halfWidth, middle + halfWidth));
+    }
+    EXPECT_GT(lower, 150);
+    EXPECT_NEAR(upper, lower, 8) << upper << " above " << lower;
+    // Where the two overlap, clicks still go to the knob.
+    EXPECT_EQ(g->FindControlAt(middle, static_cast<int>(r.top) + 2), kSoftTranKnob);
+  }
+}
+
+// A name longer than the box ends inside it: nothing right of the box changes, and the name is
+// drawn up to near the box's right edge.
+TEST(EditorPictureAtEveryDensity, LongPresetNameStaysInsideItsBox) {
+  for (int dpi : {72, 96, 120, 144}) {
+    SCOPED_TRACE(dpi);
+    Editor editor(dpi);
+    IPlugGraphics* g = editor.plug.Graphics();
+    auto* box = editor.plug.ControlAt<PWPresetMenu>(kNameBox);
+    const Rect r = box->rect;
+    const Canvas shortName(g);
+    box->ShowText(std::string(80, 'W'));
+    const Canvas longName(g);
+    int changedOutside = 0, inkNearRight = 0;
+    for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y) {
+      for (int x = static_cast<int>(std::ceil(r.right)); x < g->Width(); ++x)
+        changedOutside += shortName.At(x, y) != longName.At(x, y);
+      for (int x = static_cast<int>(r.right - 30 * g->QueryDpiScale());
+           x < static_cast<int>(r.right - 2); ++x)
+        inkNearRight += longName.At(x, y) > 100;
+    }
+    EXPECT_EQ(changedOutside, 0);
+    EXPECT_GT(inkNearRight, 10);
+  }
 }
 
 TEST(EditorLifetime, DestroyingTheEditorReleasesTheSkinsPatternsAndFacesOnce) {

@@ -137,20 +137,22 @@ TEST_F(GraphicsCore, HostViewContainerCanTakeTheClick) {
   ASSERT_EQ(takes.offered.size(), 1u);
   EXPECT_EQ(takes.offered[0].first, "3");
   EXPECT_EQ(takes.offered[0].second, 1u | 4u | 16u);
+  EXPECT_EQ(graphics->MouseCapture(), -1);
+  // The drag, wheel and release of that click are the host's too: the control hears nothing
+  // until it gets a press of its own.
+  EXPECT_FALSE(graphics->HandleMouseDrag(5, 40, none));
+  EXPECT_FALSE(graphics->HandleMouseWheel(5, 40, none, 1));
+  EXPECT_FALSE(graphics->HandleMouseUp(5, 40, none));
   EXPECT_TRUE(control->calls.empty());
   EXPECT_TRUE(plug.events.empty());
-  EXPECT_EQ(graphics->MouseCapture(), 0); // the capture stays set
-  graphics->HandleMouseUp(5, 5, none);
-  EXPECT_EQ(control->calls, (std::vector<std::string>{"up"})); // the capture still routes the up
-  EXPECT_TRUE(plug.events.empty());                            // no gesture began, so none ends
-  graphics->HandleMouseDown(120, 5, none);                     // no parameter: never offered
+  graphics->HandleMouseDown(120, 5, none); // no parameter: never offered
   EXPECT_EQ(takes.offered.size(), 1u);
   EXPECT_EQ(plain->calls, (std::vector<std::string>{"down"}));
 
   FakeViewContainer declines(-1);
   graphics->SetViewContainer(&declines);
   graphics->HandleMouseDown(5, 5, none);
-  EXPECT_EQ(control->calls, (std::vector<std::string>{"up", "down"}));
+  EXPECT_EQ(control->calls, (std::vector<std::string>{"down"}));
   EXPECT_EQ(plug.events, (std::vector<std::string>{"begin 2"}));
   graphics->SetViewContainer(nullptr);
 }

@@ -4,6 +4,7 @@
 #include "TempDirectory.h"
 #include "equaliser/Korvel.h"
 #include "host/AudioFile.h"
+#include "host/ResponsePlot.h"
 
 #include <cairo.h>
 #include <cmath>
@@ -530,10 +531,224 @@ TEST_F(HostProgram, EditorActionsMoveParametersAndTheFinalValuesArePrinted) {
 TEST_F(HostProgram, HelpNamesEveryCommand) {
   const Outcome run = Host({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* command :
-       {"describe [--json]", "render IN OUT", "state show FILE", "presets list",
-        "presets show NAME", "presets save NAME", "editor --screenshot OUT.png"})
+  for (const char* command : {"describe [--json]", "render IN OUT", "state show FILE",
+                              "presets list", "presets show NAME", "presets save NAME",
+                              "editor --screenshot OUT.png", "response OUT.png|OUT.svg"})
     EXPECT_NE(run.out.find(command), std::string::npos) << command;
+}
+
+// The response command's CSV read back: frequency, magnitude and phase of the first curve, and
+// of the second when there is one.
+struct ResponseRows {
+  std::string header;
+  std::vector<ResponsePoint> first, second;
+};
+
+ResponseRows ReadResponseCsv(const std::string& path) {
+  ResponseRows rows;
+  std::ifstream in(path);
+  std::getline(in, rows.header);
+  std::string line;
+  while (std::getline(in, line)) {
+    ResponsePoint a, b;
+    const int fields =
+        std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf,%lf", &a.frequency, &a.magnitudeDb,
+                    &a.phaseDegrees, &b.magnitudeDb, &b.phaseDegrees);
+    EXPECT_TRUE(fields == 3 || fields == 5) << line;
+    rows.first.push_back(a);
+    if (fields == 5) {
+      b.frequency = a.frequency;
+      rows.second.push_back(b);
+    }
+  }
+  return rows;
+}
+
+// A PNG's pixels as 0xRRGGBB, read with cairo.
+class Picture {
+public:
+  explicit Picture(const std::string& path)
+      : surface(cairo_image_surface_create_from_png(path.c_str())) {}
+  ~Picture() { cairo_surface_destroy(surface); }
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+
+  bool Ok() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
+  int Width() const { return cairo_image_surface_get_width(surface); }
+  int Height() const { return cairo_image_surface_get_height(surface); }
+  std::uint32_t At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
+    const unsigned char* row =
+        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFFu;
+  }
+
+private:
+  cairo_surface_t* surface;
+};
+
+// The first curve's magnitude is the editor's orange (255, 125, 60); its phase is the same
+// colour at 70 % over the black plot area, so far darker.
+bool IsMagnitudeOrange(std::uint32_t rgb) {
+  const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+  return r >= 225 && g >= 95 && g <= 160 && b <= 100;
+}
+
+// The second curve is teal (47, 190, 205).
+bool IsCompareTeal(std::uint32_t rgb) {
+  const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+  return r <= 90 && g >= 160 && b >= 175;
+}
+
+// True when a pixel of that colour lies within two pixels above or below (x, y).
+bool CurveNear(const Picture& picture, double x, double y, bool (*colour)(std::uint32_t)) {
+  for (int dy = -2; dy <= 2; ++dy)
+    if (colour(picture.At(static_cast<int>(x), static_cast<int>(y) + dy))) return true;
+  return false;
+}
+
+class HostProgramResponse : public HostProgram {
+protected:
+  // Low and high shelves up, the mid down: the curve crosses 0 dB twice.
+  const std::vector<std::string> crossing = {
+      "--set", "Low Shelf Gain=10", "--set", "Mid Freq=1.5",
+      "--set", "Mid Gain=-10",      "--set", "High Shelf Gain=10"};
+};
+
+TEST_F(HostProgramResponse, ThePictureDrawsTheCsvsCurves) {
+  std::vector<std::string> args = {"response", Path("curve.png"), "--csv", Path("curve.csv")};
+  args.insert(args.end(), crossing.begin(), crossing.end());
+  for (const char* compare : {"--compare", "Mid bypass=on", "High Shelf bypass=on"})
+    args.push_back(compare);
+  const Outcome run = Host(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  const ResponseRows rows = ReadResponseCsv(Path("curve.csv"));
+  EXPECT_EQ(rows.header, "frequency_hz,magnitude_db,phase_deg,compare_magnitude_db,"
+                         "compare_phase_deg");
+  ASSERT_EQ(rows.second.size(), rows.first.size());
+  EXPECT_EQ(rows.first.front().frequency, 10.0);
+  EXPECT_EQ(rows.first.back().frequency, 24000.0);
+  EXPECT_GE(static_cast<double>(rows.first.size()), 12.0 * std::log2(24000.0 / 10.0));
+
+  const Picture picture(Path("curve.png"));
+  ASSERT_TRUE(picture.Ok());
+  EXPECT_EQ(picture.Width(), 1200);
+  EXPECT_EQ(picture.Height(), 600);
+  const auto layout = ResponsePlot::LayoutFor({{"", {}, rows.first}, {"", {}, rows.second}},
+                                              picture.Width(), picture.Height());
+  int checked = 0;
+  for (std::size_t i = 0; i < rows.first.size(); i += 5) {
+    const ResponsePoint& a = rows.first[i];
+    const ResponsePoint& b = rows.second[i];
+    const double x = layout.X(a.frequency);
+    // The settings' box covers the upper left corner; the edges are the frame's.
+    if (x < layout.left + 2 || x > layout.right - 2) continue;
+    if (x < layout.left + 320 &&
+        std::min(layout.Y(a.magnitudeDb), layout.Y(b.magnitudeDb)) < layout.top + 200)
+      continue;
+    // Where the two curves meet, the first lies under the second.
+    if (std::fabs(a.magnitudeDb - b.magnitudeDb) > 1.0) {
+      EXPECT_TRUE(CurveNear(picture, x, layout.Y(a.magnitudeDb), IsMagnitudeOrange))
+          << a.frequency << " Hz, " << a.magnitudeDb << " dB";
+    }
+    EXPECT_TRUE(CurveNear(picture, x, layout.Y(b.magnitudeDb), IsCompareTeal))
+        << "compare " << b.frequency << " Hz, " << b.magnitudeDb << " dB";
+    ++checked;
+  }
+  EXPECT_GT(checked, 30);
+}
+
+TEST_F(HostProgramResponse, TheCurveCrossesTheZeroDbLineWhereTheCsvSays) {
+  std::vector<std::string> args = {"response", Path("curve.png"), "--csv", Path("curve.csv")};
+  args.insert(args.end(), crossing.begin(), crossing.end());
+  const Outcome run = Host(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<ResponsePoint> points = ReadResponseCsv(Path("curve.csv")).first;
+  const Picture picture(Path("curve.png"));
+  ASSERT_TRUE(picture.Ok());
+  const auto layout = ResponsePlot::LayoutFor({{"", {}, points}}, 1200, 600);
+
+  // Where the CSV's magnitude changes sign, interpolated on the log frequency axis.
+  std::vector<double> expected;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double m0 = points[i - 1].magnitudeDb, m1 = points[i].magnitudeDb;
+    if ((m0 < 0) == (m1 < 0)) continue;
+    const double x0 = layout.X(points[i - 1].frequency), x1 = layout.X(points[i].frequency);
+    expected.push_back(x0 + (x1 - x0) * m0 / (m0 - m1));
+  }
+  ASSERT_EQ(expected.size(), 2u);
+
+  // Where the magnitude's colour lies on the 0 dB grid line's row of pixels.
+  std::vector<double> found;
+  const int row = static_cast<int>(layout.Y(0.0));
+  int runStart = -1;
+  for (int x = static_cast<int>(layout.left) + 2; x <= static_cast<int>(layout.right) - 2; ++x) {
+    const bool orange = IsMagnitudeOrange(picture.At(x, row));
+    if (orange && runStart < 0) runStart = x;
+    if (!orange && runStart >= 0) {
+      found.push_back((runStart + x) / 2.0);
+      runStart = -1;
+    }
+  }
+  ASSERT_EQ(found.size(), expected.size());
+  for (std::size_t i = 0; i < found.size(); ++i)
+    EXPECT_NEAR(found[i], expected[i], 3.0) << "crossing " << i;
+}
+
+// With the whole effect bypassed the plug-in passes the audio delayed by its latency: taking
+// the latency the description reports out of the phase leaves 0 dB and 0 degrees everywhere.
+TEST_F(HostProgramResponse, TheWholeEffectBypassedIsFlatOnceTheDescribedLatencyIsTakenOut) {
+  const Outcome run = Host({"response", Path("flat.svg"), "--rate", "96000", "--set", "Bypass=on",
+                            "--csv", Path("flat.csv")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<ResponsePoint> points = ReadResponseCsv(Path("flat.csv")).first;
+  ASSERT_FALSE(points.empty());
+  EXPECT_EQ(points.back().frequency, 48000.0);
+  for (const ResponsePoint& p : points) {
+    EXPECT_NEAR(p.magnitudeDb, 0.0, 0.001) << p.frequency;
+    EXPECT_NEAR(std::remainder(p.phaseDegrees, 360.0), 0.0, 0.01) << p.frequency;
+  }
+  // A vector picture: the text as glyph outlines, nothing rastered.
+  const std::string svg = Slurp(Path("flat.svg"));
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+  EXPECT_NE(svg.find("width=\"1200pt\" height=\"600pt\""), std::string::npos);
+  EXPECT_NE(svg.find("id=\"glyph"), std::string::npos);
+  EXPECT_EQ(svg.find("<image"), std::string::npos);
+}
+
+TEST_F(HostProgramResponse, FailuresLeaveNeitherPictureNorCsv) {
+  const std::string png = Path("out.png"), csv = Path("out.csv");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{"response", png, "--csv", csv, "--set", "Loudness=3"}, 1, "unknown parameter \"Loudness\""},
+      {{"response", png, "--csv", csv, "--compare", "Mid Gain=loud"}, 1, "is not a number"},
+      {{"response", png, "--csv", csv, "--preset", "Nope"}, 1, "no user preset named"},
+      {{"response", Path("no-such-folder/out.png"), "--csv", csv}, 1, "cannot write"},
+      {{"response", png, "--csv", Path("no-such-folder/out.csv")}, 1, "cannot write"},
+      {{"response", png, "--csv", csv, "--rate", "0"}, 2, "--rate takes"},
+      {{"response", png, "--csv", csv, "--rate", "44100.5"}, 2, "--rate takes"},
+      {{"response", png, "--csv", csv, "--rate", "20"}, 2, "above 20 Hz"},
+      {{"response", png, "--csv", csv, "--rate", "11"}, 1, "needs a sample rate of at least 12 Hz"},
+      {{"response", png, "--csv", csv, "--level", "3"}, 2, "--level takes"},
+      {{"response", png, "--csv", csv, "--compare", "Mid"}, 2, "--compare takes"},
+      {{"response", Path("out.jpg"), "--csv", csv}, 2, ".png or .svg"},
+      {{"response", png, "--csv", Path("sub/../out.png")}, 2, "--csv names the picture"},
+      {{"response", "--csv", csv}, 2, "one output picture"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Host(c.args);
+    EXPECT_EQ(run.status, c.status) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  for (const auto& entry : fs::directory_iterator(work.Path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "stdout" || name == "stderr") << name << " was left behind";
+  }
 }
 
 } // namespace

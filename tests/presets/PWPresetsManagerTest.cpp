@@ -186,6 +186,37 @@ TEST_F(PresetsManagerTest, NextAndPreviousStopAtTheEnds) {
   }
 }
 
+// Presets listed before "Default" do not make the first entry current: the current entry is the
+// one the name box shows, for the tick, for stepping and for the name a state saves.
+TEST_F(PresetsManagerTest, TheCurrentEntryIsTheOneWhoseNameIsShown) {
+  Prepare({{"Alpha", {0.0, 0, 0, 0}}, {"Beta", {1.0, 0, 0, 0}}, {"Default", {0.5, 0, 0, 0}}});
+  PWPresetsManager& presets = Manager();
+  ASSERT_EQ(presets.PresetNames(), (std::vector<std::string>{"Alpha", "Beta", "Default"}));
+  EXPECT_EQ(presets.GetCurrentPresetName(), "Default");
+  EXPECT_EQ(presets.CurrentIndex(), 2);
+  EXPECT_EQ(menu.marked, 2);
+
+  ScriptedEditorLink link;
+  presets.SetEditorLink(&link);
+  link.answer = ""; // cancelled
+  presets.HandlePresetCommand(PWPresetsManager::kCommandSaveAs);
+  ASSERT_EQ(link.prompts.size(), 1u);
+  EXPECT_EQ(link.prompts[0].fileName, "Default");
+  EXPECT_EQ(presets.GetCurrentPresetName(), "Default");
+  EXPECT_EQ(presets.CurrentIndex(), 2);
+
+  presets.HandlePresetCommand(PWPresetsManager::kCommandNext); // already the last
+  EXPECT_EQ(presets.GetCurrentPresetName(), "Default");
+  presets.HandlePresetCommand(PWPresetsManager::kCommandPrevious);
+  EXPECT_EQ(presets.GetCurrentPresetName(), "Beta");
+  EXPECT_EQ(menu.marked, 1);
+  // A new listing keeps the current entry where its name now stands.
+  Prepare({{"Aardvark", {0.5, 0, 0, 0}}});
+  presets.RebuildPresetMenu();
+  EXPECT_EQ(presets.CurrentIndex(), 2);
+  EXPECT_EQ(menu.marked, 2);
+}
+
 TEST_F(PresetsManagerTest, APresetIsListedByItsFileNameButCurrentUnderItsInnerName) {
   fs::create_directories(folder);
   WriteFile(folder / "Bright.pwp", "Shiny,a,b,1,1,1,1,");
@@ -242,7 +273,7 @@ TEST_F(PresetsManagerTest, AChosenIndexBeyondTheListDoesNothing) {
   menu.chosen = 2;
   Manager().HandlePresetCommand(PWPresetsManager::kCommandChoose);
   EXPECT_TRUE(plug.changed.empty());
-  EXPECT_EQ(Manager().CurrentIndex(), 0);
+  EXPECT_EQ(Manager().CurrentIndex(), 1); // still "Default"'s position
   EXPECT_EQ(Manager().GetCurrentPresetName(), "Default");
 }
 

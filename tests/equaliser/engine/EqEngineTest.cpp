@@ -4,6 +4,7 @@
 #include "ReferenceEngine.h"
 
 #include <AllocationCounter.h>
+#include <BandResponse.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -80,36 +81,10 @@ TEST(EqEngine, TwoStagesGiveTheFullBandGain) {
   }
 }
 
-// The response of one stage's filter at angular frequency w (radians per
-// sample of the stage's rate), from the difference equations written out
-// again: r = b0 (x +/- x1) + a1 y1 for the shelves, r = 2 ((x - x2) h +
-// gamma y1 - beta y2) for the peak, r = 2 ((x - 2 x1 + x2) a + gamma y1 -
-// beta y2) for the high-pass; the shelves and the peak output x + (A - 1) r.
-std::complex<double> StageResponse(const EqStage& stage, int band, double w) {
-  const std::complex<double> z1 = std::polar(1.0, -w), z2 = z1 * z1;
-  switch (band) {
-  case 0: {
-    const auto c = stage.LowShelf().Load();
-    return 1.0 + (c.gain - 1.0) * c.b0 * (1.0 + z1) / (1.0 - c.a1 * z1);
-  }
-  case 1: {
-    const auto c = stage.Peak().Load();
-    return 1.0 +
-           (c.gain - 1.0) * 2.0 * c.h * (1.0 - z2) / (1.0 - 2.0 * c.gamma * z1 + 2.0 * c.beta * z2);
-  }
-  case 2: {
-    const auto c = stage.HighShelf().Load();
-    return 1.0 + (c.gain - 1.0) * c.b0 * (1.0 - z1) / (1.0 - c.a1 * z1);
-  }
-  default: {
-    const auto c = stage.HighPass().Load();
-    return 2.0 * c.a * (1.0 - 2.0 * z1 + z2) / (1.0 - 2.0 * c.gamma * z1 + 2.0 * c.beta * z2);
-  }
-  }
-}
+using korvel::test::StageResponse;
 
 // Every band's per-sample recursion, measured through the whole engine at a
-// tone away from its corner, against the response of the equations above with
+// tone away from its corner, against the response of its difference equation with
 // the filters' own (separately checked) coefficients. The other bands sit at
 // 0 dB, where they are exactly transparent; the high-pass is bypassed unless
 // it is the band under test.

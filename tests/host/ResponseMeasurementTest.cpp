@@ -1,0 +1,243 @@
+// The response measurement over render functions whose responses are known, and through the
+// real module against the band filters' difference equations.
+
+#include "host/ResponseMeasurement.h"
+
+#include "BandResponse.h"
+#include "TemporaryHome.h"
+#include "equaliser/engine/EqStage.h"
+#include "host/Commands.h"
+#include "host/PluginInstance.h"
+#include "host/PluginModule.h"
+
+#include <cmath>
+#include <complex>
+#include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using korvel::test::StageResponse;
+using korvel::test::TemporaryHome;
+
+constexpr double kRates[] = {44100.0, 48000.0, 96000.0};
+
+ResponseMeasurement::Settings At(double rate, double latency = 0.0) {
+  ResponseMeasurement::Settings settings;
+  settings.sampleRate = rate;
+  settings.latency = latency;
+  return settings;
+}
+
+double Db(double ratio) {
+  return 20.0 * std::log10(ratio);
+}
+
+// The difference between two angles in degrees, folded into -180..180.
+double AngleBetween(double a, double b) {
+  return std::remainder(a - b, 360.0);
+}
+
+TEST(ResponseMeasurement, FrequenciesRunFromTenHertzToNyquistAtLeastTwelvePerOctave) {
+  for (const double rate : kRates) {
+    const auto f = ResponseMeasurement::Frequencies(rate, 24);
+    ASSERT_GE(f.size(), 2u);
+    EXPECT_DOUBLE_EQ(f.front(), 10.0);
+    EXPECT_DOUBLE_EQ(f.back(), rate / 2.0);
+    for (std::size_t i = 1; i < f.size(); ++i) {
+      EXPECT_GT(f[i], f[i - 1]) << rate << " Hz, point " << i;
+      EXPECT_LE(f[i] / f[i - 1], std::exp2(1.0 / 12.0) + 1e-12) << rate << " Hz, point " << i;
+    }
+  }
+  EXPECT_TRUE(ResponseMeasurement::Frequencies(19.0, 24).empty());
+}
+
+// A render function of known response: a delay of `delay` samples, a gain and, when `pole` is
+// not 0, the one-pole low-pass y = (1 - pole) x + pole y1. It keeps its state from block to
+// block, so blocks that were skipped or repeated would show.
+struct KnownChain {
+  int delay;
+  double gain;
+  double pole;
+
+  std::complex<double> Response(double w) const {
+    const std::complex<double> z1 = std::polar(1.0, -w);
+    return gain * std::pow(z1, delay) * (1.0 - pole) / (1.0 - pole * z1);
+  }
+  ResponseMeasurement::RenderFunction Render() const {
+    auto line = std::make_shared<std::vector<double>>(static_cast<std::size_t>(delay) + 1, 0.0);
+    auto y1 = std::make_shared<double>(0.0);
+    return [chain = *this, line, y1](const float* in, float* out, int frames) {
+      for (int i = 0; i < frames; ++i) {
+        *y1 = (1.0 - chain.pole) * in[i] + chain.pole * *y1;
+        line->insert(line->begin(), *y1);
+        out[i] = static_cast<float>(chain.gain * (*line)[static_cast<std::size_t>(chain.delay)]);
+        line->pop_back();
+      }
+    };
+  }
+};
+
+TEST(ResponseMeasurement, RecoversKnownDelaysGainsAndFilters) {
+  struct Case {
+    const char* name;
+    KnownChain chain;
+    double latency;
+  } cases[] = {
+      {"unity", {0, 1.0, 0.0}, 0.0},
+      {"half the level, delay removed as latency", {3, 0.5, 0.0}, 3.0},
+      {"delay left in the phase", {3, 1.0, 0.0}, 0.0},
+      {"one-pole low-pass behind a delay of 2", {2, 2.0, 0.9}, 2.0},
+  };
+  for (const Case& c : cases) {
+    auto settings = At(48000.0, c.latency);
+    settings.blockFrames = 333; // blocks that do not divide the sweep
+    std::vector<ResponsePoint> points;
+    std::string error;
+    ASSERT_TRUE(ResponseMeasurement::Measure(settings, c.chain.Render(), points, error)) << error;
+    ASSERT_EQ(points.size(), ResponseMeasurement::Frequencies(48000.0, 24).size()) << c.name;
+    for (const ResponsePoint& p : points) {
+      const double w = 2.0 * M_PI * p.frequency / 48000.0;
+      const std::complex<double> expected = c.chain.Response(w) * std::polar(1.0, w * c.latency);
+      // The float samples round at about -150 dB below the signal.
+      EXPECT_NEAR(p.magnitudeDb, Db(std::abs(expected)), 1e-3) << c.name << " at " << p.frequency;
+      EXPECT_NEAR(AngleBetween(p.phaseDegrees, std::arg(expected) * 180.0 / M_PI), 0.0, 0.01)
+          << c.name << " at " << p.frequency;
+    }
+  }
+}
+
+TEST(ResponseMeasurement, OutputThatIsNotFiniteIsAnError) {
+  for (const float bad :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    int calls = 0;
+    auto render = [&](const float* in, float* out, int frames) {
+      for (int i = 0; i < frames; ++i)
+        out[i] = in[i];
+      if (++calls == 3) out[frames - 1] = bad;
+    };
+    std::vector<ResponsePoint> points;
+    std::string error;
+    EXPECT_FALSE(ResponseMeasurement::Measure(At(48000.0), render, points, error));
+    EXPECT_NE(error.find("not finite"), std::string::npos) << error;
+  }
+}
+
+// The module loaded as korvel-host loads it, one fresh mono instance per measurement.
+class ResponseThroughModule : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string error;
+    PluginModule::Options options;
+    options.quiet = true;
+    module = PluginModule::Load(KORVEL_MODULE_PATH, options, error);
+    ASSERT_TRUE(module) << error;
+  }
+
+  std::vector<ResponsePoint> Measure(double rate, const std::vector<std::string>& settings) {
+    std::string error;
+    auto instance = PluginInstance::Create(*module, 1, rate, error);
+    EXPECT_TRUE(instance) << error;
+    if (!instance) return {};
+    for (const std::string& setting : settings)
+      EXPECT_TRUE(HostCommands::ApplySetting(*instance, setting)) << setting;
+    std::vector<ResponsePoint> points;
+    auto render = [&](const float* in, float* out, int frames) {
+      instance->Render(&in, &out, frames);
+    };
+    EXPECT_TRUE(ResponseMeasurement::Measure(At(rate), render, points, error)) << error;
+    return points;
+  }
+
+  TemporaryHome home; // the presets manager's folder is the test's own
+  std::unique_ptr<PluginModule> module;
+};
+
+// One band at a time, with Drive -12 dB and Output +12 dB (no saturation share, unity gain),
+// against both stages' difference equations at four times the host rate.
+TEST_F(ResponseThroughModule, SingleBandsMatchTheirDifferenceEquations) {
+  struct Case {
+    const char* name;
+    int band;
+    std::vector<std::string> settings;
+    std::vector<std::pair<int, double>> stage; // the same values as the stage takes them
+  } cases[] = {
+      {"low shelf +12 dB at 155 Hz",
+       0,
+       {"Low Shelf Freq=155", "Low Shelf Gain=12"},
+       {{1, 155.0}, {2, 12.0}}},
+      {"low shelf -9 dB at 40 Hz",
+       0,
+       {"Low Shelf Freq=40", "Low Shelf Gain=-9"},
+       {{1, 40.0}, {2, -9.0}}},
+      {"mid +10 dB at 1.2 kHz", 1, {"Mid Freq=1.2", "Mid Gain=10"}, {{3, 1.2}, {4, 10.0}}},
+      {"mid -12 dB at 6 kHz", 1, {"Mid Freq=6", "Mid Gain=-12"}, {{3, 6.0}, {4, -12.0}}},
+      {"high shelf +8 dB at 11 kHz",
+       2,
+       {"High Shelf Freq=11", "High Shelf Gain=8"},
+       {{5, 11.0}, {6, 8.0}}},
+      {"high-pass at 400 Hz", 3, {"High Pass Freq=400"}, {{7, 400.0}}},
+  };
+  for (const double rate : kRates) {
+    for (const Case& c : cases) {
+      std::vector<std::string> settings = {"Drive=-12", "Output=12"};
+      if (c.band != 3) settings.push_back("High Pass bypass=on");
+      settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+      EqStage stage(4.0 * rate);
+      for (const auto& [index, value] : c.stage)
+        stage.SetParameter(index, value);
+
+      const auto points = Measure(rate, settings);
+      ASSERT_FALSE(points.empty()) << c.name;
+      double strongest = 0.0;
+      for (const ResponsePoint& p : points) {
+        // The half-band filters pass up to 98 % of the Nyquist frequency (transition 0.01 of
+        // their rate); below -60 dB the float samples' rounding takes over.
+        const double w = 2.0 * M_PI * p.frequency / (4.0 * rate);
+        const double expected = 2.0 * Db(std::abs(StageResponse(stage, c.band, w)));
+        if (p.frequency > 0.98 * rate / 2.0 || expected < -60.0) continue;
+        strongest = std::max(strongest, std::fabs(expected));
+        EXPECT_NEAR(p.magnitudeDb, expected, 0.05)
+            << c.name << " at " << rate << " Hz, " << p.frequency << " Hz";
+      }
+      EXPECT_GT(strongest, 6.0) << c.name; // the band acts inside the compared range
+    }
+  }
+}
+
+// At the default Drive (saturation share 0.0375, slope 3 / 1.9 around zero) the chain lifts
+// by about 0.19 dB, a little less at 10 Hz where the branch's DC blocker takes some away.
+TEST_F(ResponseThroughModule, BypassedBandsAreFlatBelowTheOversamplersTopOctave) {
+  const std::vector<std::string> threeBands = {"Low Shelf bypass=on", "Mid bypass=on",
+                                               "High Shelf bypass=on"};
+  std::vector<std::string> fourBands = threeBands;
+  fourBands.push_back("High Pass bypass=on");
+  struct Case {
+    const char* name;
+    const std::vector<std::string>& settings;
+    double fromHz; // the high-pass at its default 5 Hz takes the lowest frequencies down
+  } cases[] = {{"every band bypassed", fourBands, 10.0},
+               {"the high-pass at its default", threeBands, 40.0}};
+  for (const double rate : kRates) {
+    for (const Case& c : cases) {
+      const auto points = Measure(rate, c.settings);
+      ASSERT_FALSE(points.empty());
+      for (const ResponsePoint& p : points) {
+        if (p.frequency < c.fromHz || p.frequency > rate / 4.0) continue;
+        EXPECT_NEAR(p.magnitudeDb, 0.0, 0.2)
+            << c.name << " at " << rate << " Hz, " << p.frequency << " Hz";
+      }
+      // Below its reach the high-pass does show, and the top octave does fall.
+      if (c.fromHz > 10.0) {
+        EXPECT_LT(points.front().magnitudeDb, -0.2) << c.name;
+      }
+      EXPECT_LT(points.back().magnitudeDb, -1.0) << c.name;
+    }
+  }
+}
+
+} // namespace
