@@ -84,25 +84,39 @@ KERNEL_INLINE void LoadKernel(KernelState& s, EqStage* const stages[4],
   transient.candidate = scratch + 3 * kTransientRing;
 }
 
-// The whole chain over one chunk of at most kKernelChunkFrames frames.
-KERNEL_INLINE void RunChunk(KernelState& s, const EngineKernelJob& job, int start, int frames) {
-  const int high = 4 * frames;
-  RunDrive(job.work, job.input[0] + start, job.input[1] ? job.input[1] + start : nullptr, frames,
-           s.driveGain);
-  RunUpsampling(s.h, job.work, frames, s.up1, s.up2);
-  RunBands(s.h, high, s.bands, *job.firstStage[0], *job.secondStage[0]);
-  job.saturationCurve(s.branch, s.h, 2 * high);
-  const DownsamplingChunk chunk{job.output[0] + start,
-                                job.output[1] ? job.output[1] + start : nullptr,
-                                s.h,
-                                s.branch,
-                                frames,
-                                s.scale,
-                                job.outputGain};
-  if (job.softTran > 0.0)
-    RunDownsampling<Feed::DcMixTransient>(chunk, s.down);
-  else
-    RunDownsampling<Feed::DcMix>(chunk, s.down);
+// The whole chain, chunk by chunk. The states run in copies of their own: used
+// in place in the one struct with the rest, the plain x86-64 build ran 1-2 %
+// slower.
+KERNEL_INLINE void RunChunks(KernelState& s, const EngineKernelJob& job) {
+  HalfBandLanes up1 = s.up1, up2 = s.up2;
+  BandLanes bands = s.bands;
+  DownsamplingLanes down = s.down;
+  double* const h = s.h;
+  double* const branch = s.branch;
+  for (int start = 0; start < job.frames; start += kKernelChunkFrames) {
+    const int frames = std::min(kKernelChunkFrames, job.frames - start);
+    const int high = 4 * frames;
+    RunDrive(job.work, job.input[0] + start, job.input[1] ? job.input[1] + start : nullptr, frames,
+             s.driveGain);
+    RunUpsampling(h, job.work, frames, up1, up2);
+    RunBands(h, high, bands, *job.firstStage[0], *job.secondStage[0]);
+    job.saturationCurve(branch, h, 2 * high);
+    const DownsamplingChunk chunk{job.output[0] + start,
+                                  job.output[1] ? job.output[1] + start : nullptr,
+                                  h,
+                                  branch,
+                                  frames,
+                                  s.scale,
+                                  job.outputGain};
+    if (job.softTran > 0.0)
+      RunDownsampling<Feed::DcMixTransient>(chunk, down);
+    else
+      RunDownsampling<Feed::DcMix>(chunk, down);
+  }
+  s.up1 = up1;
+  s.up2 = up2;
+  s.bands = bands;
+  s.down = down;
 }
 
 KERNEL_INLINE void StoreKernel(const KernelState& s, EqStage* const stages[4],
@@ -134,8 +148,7 @@ KERNEL_INLINE void KernelBody(const EngineKernelJob& job) {
                               job.secondStage[1]};
   KernelState s;
   LoadKernel(s, stages, job);
-  for (int start = 0; start < job.frames; start += kKernelChunkFrames)
-    RunChunk(s, job, start, std::min(kKernelChunkFrames, job.frames - start));
+  RunChunks(s, job);
   StoreKernel(s, stages, job);
 }
 
