@@ -77,6 +77,8 @@ IPlugLV2UI* IPlugLV2UI::Create(LV2UI_Write_Function write, LV2UI_Controller cont
   std::string error;
   if (HoldScreen(error) == nullptr) return fail(error);
   ui->screenHeld = true;
+  // The instance laid its editor out before any UI existed, at whatever density was current then.
+  editor->AdoptScreenDensity();
   ui->window = editor->OpenWindow(kw::FromNativePointer(parent));
   if (ui->window == kw::WindowHandle::None) return fail("its window does not open in the host's");
   plug->SetUiLink(ui.get());

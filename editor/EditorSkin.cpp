@@ -108,10 +108,13 @@ cairo_pattern_t* EditorSkin::FasciaGradient(int height) {
 }
 
 cairo_pattern_t* EditorSkin::BackgroundGradient(int height) {
-  if (!backgroundGradient) {
-    backgroundGradient = MakeLinearGradient(0, 0, 0, height);
-    cairo_pattern_add_color_stop_rgb(backgroundGradient, 0.1, 0.23, 0.232, 0.235);
-    cairo_pattern_add_color_stop_rgb(backgroundGradient, 0.85, 0.1, 0.101, 0.102);
-  }
+  if (!backgroundGradient) backgroundGradient = MakeBackgroundGradient(height);
   return backgroundGradient;
+}
+
+cairo_pattern_t* EditorSkin::MakeBackgroundGradient(int height) {
+  cairo_pattern_t* gradient = MakeLinearGradient(0, 0, 0, height);
+  cairo_pattern_add_color_stop_rgb(gradient, 0.1, 0.23, 0.232, 0.235);
+  cairo_pattern_add_color_stop_rgb(gradient, 0.85, 0.1, 0.101, 0.102);
+  return gradient;
 }

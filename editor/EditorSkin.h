@@ -32,6 +32,9 @@ public:
   // Built on the first call; later calls return the same pattern whatever height they pass.
   cairo_pattern_t* FasciaGradient(int height);
   cairo_pattern_t* BackgroundGradient(int height);
+  // A further background gradient over `height` pixels, for an editor laid out again at another
+  // pixel density; the skin owns it like the first.
+  cairo_pattern_t* MakeBackgroundGradient(int height);
 
   struct Rgb {
     double r, g, b;

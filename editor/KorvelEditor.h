@@ -18,7 +18,9 @@ constexpr int kBypassParam = 9;
 void Build(IPlugBase* plug);
 
 // Creates the preset bar along the bottom over the presets manager (which must exist); its
-// controls are attached after the layout's. Null when no editor is attached.
+// controls are attached after the layout's, and from then on the graphics object can lay the
+// whole editor out again at another pixel density (IPlugGraphics::AdoptScreenDensity). Null
+// when no editor is attached.
 PresetBar* BuildPresetBar(IPlugBase* plug, PWPresetsManager* manager);
 
 } // namespace KorvelEditor

@@ -9,6 +9,8 @@ public:
   ~PWBackground() override;
 
   bool Draw(cairo_t* cr) override;
+  // The layout's pattern for a new geometry (a gradient spans the editor's height).
+  void SetBackground(cairo_pattern_t* pattern) { background = pattern; }
 
 private:
   cairo_pattern_t* background; // the skin's

@@ -83,8 +83,14 @@ PWFasicaButton::PWFasicaButton(IPlugBase* plug, const Rect& rect, int paramIdx, 
                light ? LightPanel(AttachedSkin(plug), rect)
                      : AttachedSkin(plug)->FasciaGradient(190),
                light ? AttachedSkin(plug)->darkText : AttachedSkin(plug)->labelText,
-               AttachedSkin(plug)->accent, toggle, false) {
+               AttachedSkin(plug)->accent, toggle, false),
+      light(light) {
   highlight = light ? skin->white : skin->steel;
+}
+
+void PWFasicaButton::SetDesignRect(const Rect& design) {
+  PWButton::SetDesignRect(design);
+  if (light) background = LightPanel(skin, design);
 }
 
 PWFasicaButton::~PWFasicaButton() = default;

@@ -46,6 +46,11 @@ public:
   ~PWFasicaButton() override;
 
   bool Draw(cairo_t* cr) override;
+  // A light panel's gradient spans the button's rectangle and is made again for the new one.
+  void SetDesignRect(const Rect& design) override;
+
+private:
+  bool light;
 };
 
 // The flat power-symbol toggle of the preset bar: orange while the effect runs (value 0),

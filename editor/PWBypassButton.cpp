@@ -19,6 +19,17 @@ PWBypassButton::PWBypassButton(IPlugBase* plug, const Rect& rect, int paramIdx, 
     : PWControl(plug, rect, paramIdx),
       radius(drawWidth * 0.29), faceColor{skin->baseColor.r, skin->baseColor.g, skin->baseColor.b},
       showName(showName) {
+  MakeGradients();
+}
+
+PWBypassButton::~PWBypassButton() = default;
+
+void PWBypassButton::SetDesignRect(const Rect& design) {
+  PWControl::SetDesignRect(design);
+  MakeGradients();
+}
+
+void PWBypassButton::MakeGradients() {
   const auto vertical = [&] {
     return skin->MakeLinearGradient(drawLeft, drawTop, drawLeft, drawTop + drawHeight);
   };
@@ -37,8 +48,6 @@ PWBypassButton::PWBypassButton(IPlugBase* plug, const Rect& rect, int paramIdx, 
   cairo_pattern_add_color_stop_rgb(onLampGradient, 0.4, 1.0, 0.3, 0.1);
   cairo_pattern_add_color_stop_rgb(onLampGradient, 1.0, 0.1, 0.05, 0.05);
 }
-
-PWBypassButton::~PWBypassButton() = default;
 
 void PWBypassButton::MouseUp(int, int, const MouseModifiers&) {
   value = value > 0.0 ? 0.0 : 1.0;

@@ -13,10 +13,15 @@ public:
 
   void MouseUp(int x, int y, const MouseModifiers& mods) override;
   bool Draw(cairo_t* cr) override;
+  // Makes the ring, face and lamp gradients again from the new geometry.
+  void SetDesignRect(const Rect& design) override;
 
   bool LampLit() const { return value >= 1.0; }
 
 private:
+  // The gradients span the button's drawn height.
+  void MakeGradients();
+
   cairo_pattern_t* ringGradient;
   cairo_pattern_t* faceGradient;
   cairo_pattern_t* offLampGradient;

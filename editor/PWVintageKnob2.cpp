@@ -48,7 +48,12 @@ PWVintageKnob2::PWVintageKnob2(IPlugBase* plug, const Rect& rect, int paramIdx, 
   promptDisabled = false;
   AddReadOutMargin();
   UpdateRadii();
+  MakeGradients();
+}
 
+PWVintageKnob2::~PWVintageKnob2() = default;
+
+void PWVintageKnob2::MakeGradients() {
   const auto vertical = [&] {
     return skin->MakeLinearGradient(drawLeft, drawTop, drawLeft, drawTop + drawHeight);
   };
@@ -66,8 +71,6 @@ PWVintageKnob2::PWVintageKnob2(IPlugBase* plug, const Rect& rect, int paramIdx, 
   cairo_pattern_add_color_stop_rgba(edgeGradient, 0.6, 0, 0, 0, 0.8);
 }
 
-PWVintageKnob2::~PWVintageKnob2() = default;
-
 void PWVintageKnob2::AddReadOutMargin() {
   // The read-out's descenders hang below the knob; keep them inside the redraw area. The drawing
   // geometry stays that of the knob itself, and the drag gearing counts in these taller heights.
@@ -77,6 +80,13 @@ void PWVintageKnob2::AddReadOutMargin() {
 void PWVintageKnob2::RescaleFromDesign(double scale) {
   PWKnob::RescaleFromDesign(scale);
   AddReadOutMargin();
+}
+
+void PWVintageKnob2::SetDesignRect(const Rect& design) {
+  PWKnob::SetDesignRect(design);
+  AddReadOutMargin();
+  UpdateRadii();
+  MakeGradients();
 }
 
 void PWVintageKnob2::UpdateRadii() {

@@ -22,6 +22,8 @@ public:
   bool Draw(cairo_t* cr) override;
   // Keeps the read-out margin below the knob at the new scale.
   void RescaleFromDesign(double scale) override;
+  // Makes the shading gradients again from the new geometry.
+  void SetDesignRect(const Rect& design) override;
   // The inner knob of a pair draws its read-out below its own rectangle, on the ring's baseline,
   // so marking it dirty marks the ring dirty too. Any thread, like IControl::MarkDirty.
   void MarkDirty(bool pushToPlugin) override;
@@ -47,6 +49,8 @@ private:
   // would show through each other.
   bool EntryBoxCoversReadOut() const;
   void UpdateRadii();
+  // The body, rim and edge gradients span the knob's drawn height.
+  void MakeGradients();
   bool IsInnerOfPair() const { return paired && inner; }
 
   PWVintageKnob2* partner = nullptr;

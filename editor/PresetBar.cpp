@@ -43,37 +43,52 @@ bool PWPresetButton::Draw(cairo_t* cr) {
   return true;
 }
 
+namespace {
+
+Rect MakeRect(double x, double y, double w, double h) {
+  return {x, y, x + w, y + h};
+}
+
+} // namespace
+
+std::vector<Rect> PresetBar::LayoutRects(const Rect& barRect, double s, bool drawStrip) {
+  const double width = barRect.right - barRect.left;
+  const double top = barRect.top;
+  std::vector<Rect> rects;
+  if (drawStrip) rects.push_back(MakeRect(0, top, width, 36 * s));
+  const Rect name = MakeRect(17 * s + (width - 250 * s) / 2, top + 8 * s, 250 * s, 20 * s);
+  const double buttonTop = std::trunc(name.top - s);
+  const double buttonWidth = std::trunc(27 * s);
+  const double buttonHeight = std::trunc(name.bottom - name.top + 2 * s);
+  for (const double x : {name.left - 62 * s, name.left - 32 * s, name.right + 5 * s})
+    rects.push_back(MakeRect(x, buttonTop, buttonWidth, buttonHeight));
+  rects.push_back(name);
+  // The power button stays 5 pixels from the edge at every pixel density.
+  rects.push_back(MakeRect(5, top, 36 * s, std::trunc(34 * s)));
+  rects.push_back({724 * s, 174 * s, (724 + 16) * s, (174 + 16) * s}); // the corner grip
+  return rects;
+}
+
 PresetBar::PresetBar(IPlugBase* plug, const Rect& barRect, int bypassParamIdx,
                      PWPresetsManager* manager, bool drawStrip)
     : presetsManager(manager), editorLink(AttachedGraphics(plug)) {
   IPlugGraphics* graphics = AttachedGraphics(plug);
   EditorSkin* skin = AttachedSkin(plug);
-  const double s = graphics->QueryDpiScale();
-  const double width = barRect.right - barRect.left;
-  const double top = barRect.top;
+  const std::vector<Rect> rects = LayoutRects(barRect, graphics->QueryDpiScale(), drawStrip);
+  std::size_t next = 0;
 
-  if (drawStrip)
-    graphics->AttachControl(
-        new PWBackground(plug, graphics->MakeRect(0, top, width, 36 * s), skin->nearBlack));
-
-  const Rect name =
-      graphics->MakeRect(17 * s + (width - 250 * s) / 2, top + 8 * s, 250 * s, 20 * s);
-  const double buttonTop = std::trunc(name.top - s);
-  const double buttonWidth = std::trunc(27 * s);
-  const double buttonHeight = std::trunc(name.bottom - name.top + 2 * s);
-  const auto makeButton = [&](double x, const char* glyph, int code) {
-    auto* button = new PWPresetButton(
-        plug, graphics->MakeRect(x, buttonTop, buttonWidth, buttonHeight), glyph, code);
+  if (drawStrip) graphics->AttachControl(new PWBackground(plug, rects[next++], skin->nearBlack));
+  const auto makeButton = [&](const char* glyph, int code) {
+    auto* button = new PWPresetButton(plug, rects[next++], glyph, code);
     button->SetPresetsManager(manager);
     graphics->AttachControl(button);
     return button;
   };
-  previousButton =
-      makeButton(name.left - 62 * s, EditorSkin::glyphPrevious, PWPresetButton::kCommandPrevious);
-  nextButton = makeButton(name.left - 32 * s, EditorSkin::glyphNext, PWPresetButton::kCommandNext);
-  saveButton = makeButton(name.right + 5 * s, EditorSkin::glyphSave, PWPresetButton::kCommandSave);
+  previousButton = makeButton(EditorSkin::glyphPrevious, PWPresetButton::kCommandPrevious);
+  nextButton = makeButton(EditorSkin::glyphNext, PWPresetButton::kCommandNext);
+  saveButton = makeButton(EditorSkin::glyphSave, PWPresetButton::kCommandSave);
 
-  menu = new PWPresetMenu(plug, name);
+  menu = new PWPresetMenu(plug, rects[next++]);
   menu->SetPresetsManager(manager);
   graphics->AttachControl(menu);
   if (manager) {
@@ -84,9 +99,7 @@ PresetBar::PresetBar(IPlugBase* plug, const Rect& barRect, int bypassParamIdx,
   // The box starts with "Default" whatever the rebuild showed.
   menu->ShowText(PWPresetsManager::kDefaultName);
 
-  // The power button stays 5 pixels from the edge at every pixel density.
-  powerButton = new PWPowerButton(plug, graphics->MakeRect(5, top, 36 * s, std::trunc(34 * s)),
-                                  bypassParamIdx);
+  powerButton = new PWPowerButton(plug, rects[next++], bypassParamIdx);
   graphics->AttachControl(powerButton);
-  graphics->AttachControl(new PWCornerResizer(plug, graphics->MakeScaledRect(724, 174, 16, 16)));
+  graphics->AttachControl(new PWCornerResizer(plug, rects[next++]));
 }

@@ -3,6 +3,8 @@
 #include "editor/EditorPresetLink.h"
 #include "editor/PWButton.h"
 
+#include <vector>
+
 class PWPresetMenu;
 class PWPresetsManager;
 
@@ -39,6 +41,10 @@ public:
   PresetBar& operator=(const PresetBar&) = delete;
 
   PWPresetMenu* Menu() const { return menu; }
+
+  // The bar's control rectangles at DPI scale `s`, in the order the bar attaches its controls
+  // (the strip first when `drawStrip`): the one place its layout is written.
+  static std::vector<Rect> LayoutRects(const Rect& barRect, double s, bool drawStrip);
 
 private:
   PWPresetsManager* presetsManager;

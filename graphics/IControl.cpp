@@ -141,6 +141,12 @@ void IControl::RescaleFromDesign(double s) {
   SetRect(targetRect);
 }
 
+void IControl::SetDesignRect(const Rect& design) {
+  designRect = design;
+  targetRect = design;
+  SetRect(design);
+}
+
 void IControl::SetRect(const Rect& r) {
   rect = r;
   UpdateDrawGeometry();

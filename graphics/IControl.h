@@ -7,8 +7,8 @@
 //
 // Threads: value, defaultValue and dirty are atomic, because the plug-in core
 // pushes values (SetValueFromPlugin, SetLinkedValueFromPlugin) from host threads
-// while the user-interface thread paints and handles gestures. Everything else
-// belongs to the user-interface thread.
+// while the ui thread paints and handles gestures. Everything else belongs to the
+// ui thread.
 
 #include "graphics/InputTypes.h"
 #include "graphics/Rect.h"
@@ -52,6 +52,7 @@ public:
   virtual bool Draw(cairo_t* cr) = 0;
   // A value from the plug-in (normalized): the first one also becomes the
   // default; a changed value marks the control dirty without informing the plug-in.
+  // [any thread]
   virtual void SetValueFromPlugin(double normalized);
   // A value from a gesture: when it differs, store it and tell the plug-in.
   virtual void SetValueFromUser(double normalized);
@@ -63,15 +64,22 @@ public:
   // never for an empty target rectangle.
   virtual bool HitTest(int x, int y) const;
   // Clamps the value into clampLow..clampHigh, marks the control dirty and, with
-  // pushToPlugin, sends the value to the bound parameter.
+  // pushToPlugin (a gesture's), sends the value to the bound parameter.
+  // [any thread]
   virtual void MarkDirty(bool pushToPlugin);
   virtual void MarkClean();
+  // [any thread]
   virtual bool IsDirty() const;
   // A value for linkedParams[linkedIndex]; marks dirty only when it changed.
+  // [any thread]
   virtual void SetLinkedValueFromPlugin(int linkedIndex, double normalized);
   // The user scale changed: rect and targetRect become designRect x scale, with new drawing
   // geometry. Controls whose drawn area reaches beyond their layout rectangle add that again.
   virtual void RescaleFromDesign(double scale);
+  // The layout placed the control anew (the editor took another pixel density): designRect, rect
+  // and targetRect become `design`, as a new control's are, and controls whose patterns follow
+  // their geometry make them again. The rescale to the user scale comes after.
+  virtual void SetDesignRect(const Rect& design);
 
   // Position of the first linked entry for `paramIdx`, or -1.
   int LinkedParamIndex(int paramIdx) const;
@@ -99,7 +107,9 @@ public:
   // The graphics object of the plug-in core, or null.
   IGraphics* GetGraphics() const;
   IPlugBase* GetPlug() const { return plug; }
+  // [any thread]
   double Value() const { return value.load(); }
+  // [any thread]
   double DefaultValue() const { return defaultValue.load(); }
 
   Rect rect;       // drawn and dirtied

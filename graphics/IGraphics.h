@@ -11,7 +11,7 @@
 // same reason every other virtual member has an inline base form here; the
 // window-dependent ones do nothing until IGraphicsWin overrides them.
 //
-// Threads: everything runs on the user-interface thread except
+// Threads: everything runs on the ui thread except
 // UpdateControlsFromParameter, which host threads call while the editor paints;
 // it touches only the controls' atomic value and dirty fields.
 
@@ -59,13 +59,20 @@ public:
   // Pushes one parameter's value into every control bound to it (SetValueFromPlugin)
   // and every control that links it (SetLinkedValueFromPlugin), without informing
   // the plug-in back. A plain value (isNormalized false) is normalized first with
-  // the parameter's own mapping. Any thread.
+  // the parameter's own mapping.
+  // [any thread]
   virtual void UpdateControlsFromParameter(int paramIdx, double value, bool isNormalized) = 0;
   // Every control with a design rectangle of positive right and bottom is rescaled
   // from it (IControl::RescaleFromDesign: rect = targetRect = designRect x scale and
   // new drawing geometry, plus what the control draws beyond its layout rectangle);
-  // then every control is marked dirty without informing the plug-in. UI thread.
+  // then every control is marked dirty without informing the plug-in.
+  // [ui thread]
   virtual void RescaleControls() = 0;
+  // Called before the window opens on a screen: the editor takes that screen's pixel density
+  // (laid out and sized as an editor made on it), keeps its user scale and reports its size to
+  // the plug-in core. The base form, an editor that cannot be laid out again, does nothing.
+  // [ui thread]
+  virtual void AdoptScreenDensity() {}
 
   // ---- controls ----
 
@@ -104,9 +111,11 @@ public:
   int FrameRate() const { return frameRate; }
   int Width() const { return width; }
   int Height() const { return height; }
-  // The user scale on top of the DPI scale (1.0 to 1.5 from the corner resizer). Set on the
-  // user-interface thread; read on any thread (the plug-in saves it in its state).
+  // The user scale on top of the DPI scale (1.0 to 1.5 from the corner resizer); the plug-in
+  // reads it to save it in its state.
+  // [any thread]
   double Scale() const { return scale.load(); }
+  // [ui thread]
   void SetScale(double s) { scale.store(s); }
   // (horizontal + vertical pixels per inch) / 2 (integer division) / 96, at
   // least 1.0; reads the screen on every call and keeps the unclamped quotient.
@@ -236,7 +245,9 @@ protected:
   // through the plug-in core and report the size to it.
   void ResizeCore(int w, int h);
   // The bodies of the two operations the plug-in core calls.
+  // [any thread]
   void SyncControlsFromParameter(int paramIdx, double value, bool isNormalized);
+  // [ui thread]
   void RescaleAllControls();
   void EndOpenGesture();
 

@@ -1,15 +1,8 @@
 #include "graphics/IGraphicsWin.h"
 
 #include "IPlug/IPlugBase.h"
-#include "IPlug/IPlugParameter.h"
-#include "platform/window/StandardFolders.h"
-#include "platform/window/Utf8.h"
+#include "graphics/WindowConversions.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
-#include <string_view>
-#include <unistd.h>
 #include <utility>
 
 namespace kw = korvel::window;
@@ -19,12 +12,6 @@ namespace {
 // Process-wide, like the window class itself: editors open and close on one thread.
 int openWindowCount = 0;
 int frameRateForNewWindow = IGraphics::kDefaultFrameRate;
-const void* moduleAddress = reinterpret_cast<const void*>(&IGraphicsWin::TimerPeriodFor);
-
-kw::RectI Truncated(const Rect& r) {
-  return {static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
-          static_cast<int>(r.bottom)};
-}
 
 // Key code for a keyboard key, -1 for keys controls never see.
 int KeyCodeFor(kw::Key key) {
@@ -52,102 +39,6 @@ int KeyCodeFor(kw::Key key) {
   return -1;
 }
 
-kw::Rgb RgbOf(const Color& c) {
-  return {static_cast<std::uint8_t>(c.red), static_cast<std::uint8_t>(c.green),
-          static_cast<std::uint8_t>(c.blue)};
-}
-
-// A folder path with its trailing separator, or empty when `file` has no folder
-// part or is itself a folder path; empty too past the path limit.
-std::string FolderOf(const std::filesystem::path& file) {
-  const std::string text = file.string();
-  const std::size_t slash = text.rfind('/');
-  if (slash == std::string::npos || slash + 1 == text.size()) return {};
-  std::string folder = text.substr(0, slash + 1);
-  return folder.size() <= IGraphicsWin::kMaxPathLength ? folder : std::string();
-}
-
-std::string Limited(const std::filesystem::path& path) {
-  const std::string text = path.string();
-  return text.size() <= IGraphicsWin::kMaxPathLength ? text : std::string();
-}
-
-// "pwp txt" becomes the single filter "*.pwp;*.txt" (shown as its own description) and the
-// default extension "pwp"; an empty list sets neither.
-void AddExtensionFilter(kw::FileDialogRequest& request, std::string_view extensions) {
-  std::string patterns;
-  std::size_t pos = 0;
-  while (pos < extensions.size()) {
-    const std::size_t end = std::min(extensions.find(' ', pos), extensions.size());
-    if (end > pos) {
-      const std::string_view token = extensions.substr(pos, end - pos);
-      if (patterns.empty())
-        request.defaultExtension = token;
-      else
-        patterns += ';';
-      patterns += "*.";
-      patterns += token;
-    }
-    pos = end + 1;
-  }
-  if (!patterns.empty()) request.filters.push_back({patterns, patterns});
-}
-
-bool AcceptsCharacter(ParameterKind kind, char32_t c) {
-  const bool digitOrSign = (c >= U'0' && c <= U'9') || c == U'+' || c == U'-';
-  switch (kind) {
-  case ParameterKind::Bool:
-  case ParameterKind::Int:
-  case ParameterKind::Enum:
-    return digitOrSign;
-  case ParameterKind::Double:
-    return digitOrSign || c == U'.';
-  default:
-    return true;
-  }
-}
-
-// Builds the native menu depth first: a menu's items take the next consecutive
-// ids (separators too), then each submenu met while walking them takes the ids
-// that follow.
-void BuildNativeMenu(const PopupMenu& menu, std::vector<kw::MenuEntry>& entries, int& nextId) {
-  const int first = nextId;
-  nextId += menu.ItemCount();
-  for (int i = 0; i < menu.ItemCount(); ++i) {
-    const PopupMenuItem* item = menu.Item(i);
-    kw::MenuEntry entry;
-    entry.commandId = first + i;
-    if (item->IsSeparator()) {
-      entry.flags = kw::MenuFlags::Separator;
-    } else if (item->Submenu() != nullptr) {
-      entry.text = menu.DisplayText(i);
-      entry.hasSubmenu = true;
-      BuildNativeMenu(*item->Submenu(), entry.submenu, nextId);
-    } else {
-      entry.text = menu.DisplayText(i);
-      entry.flags = static_cast<unsigned>(item->Flags()) &
-                    (kw::MenuFlags::Greyed | kw::MenuFlags::Disabled | kw::MenuFlags::Checked);
-    }
-    entries.push_back(std::move(entry));
-  }
-}
-
-// Finds the menu holding command `id` by the same numbering and sets its chosen index.
-PopupMenu* FindChosen(PopupMenu& menu, int id, int& nextId) {
-  const int first = nextId;
-  nextId += menu.ItemCount();
-  if (id >= first && id < nextId) {
-    menu.SetChosenIndex(id - first);
-    return &menu;
-  }
-  for (int i = 0; i < menu.ItemCount(); ++i) {
-    if (PopupMenu* sub = menu.Item(i)->Submenu()) {
-      if (PopupMenu* found = FindChosen(*sub, id, nextId)) return found;
-    }
-  }
-  return nullptr;
-}
-
 } // namespace
 
 IGraphicsWin::IGraphicsWin(IPlugBase* plug, int w, int h, int fps) : IGraphics(plug, w, h, fps) {}
@@ -163,10 +54,6 @@ int IGraphicsWin::TimerPeriodFor(int fps) {
 
 int IGraphicsWin::OpenWindowCount() {
   return openWindowCount;
-}
-
-void IGraphicsWin::SetModuleAddress(const void* address) {
-  moduleAddress = address;
 }
 
 kw::WindowSystem* IGraphicsWin::System() const {
@@ -220,11 +107,7 @@ IGraphics::NativeWindow IGraphicsWin::OpenWindow(NativeWindow parent) {
 
 void IGraphicsWin::ForgetWindow() {
   // The text entry box goes with the window; its text is not applied.
-  textEntryWindow = NativeWindow::None;
-  textEntryControl = nullptr;
-  textEntryParam = nullptr;
-  defaultEditProc = nullptr;
-  textEntryState = kTextEntryIdle;
+  textEntry.Forget();
   releaseSwallowed = false;
   window = NativeWindow::None;
   rawDpiScale = 0.0;
@@ -278,11 +161,11 @@ std::intptr_t IGraphicsWin::HandleMessage(kw::Message& message) {
   kw::WindowSystem* ws = System();
   const NativeWindow self = window;
   using kw::MessageKind;
-  if (textEntryWindow != NativeWindow::None && textEntryState == kTextEntryFocused) {
+  if (textEntry.IsOpen() && textEntry.GetState() == TextEntryBox::kFocused) {
     // The box has the user's attention: a click on the editor cancels it, and the
     // editor does nothing else until the box is committed or cancelled.
     if (message.kind == MessageKind::ButtonDown && message.button != kw::MouseButton::Middle) {
-      textEntryState = kTextEntryCancel;
+      textEntry.RequestCancel();
       releaseSwallowed = true;
       return 0;
     }
@@ -327,11 +210,7 @@ std::intptr_t IGraphicsWin::HandleMessage(kw::Message& message) {
     if (message.timerId == kRedrawTimerId) OnTimerTick();
     return 0;
   case MessageKind::ColorRequest:
-    if (textEntryControl == nullptr) return 0;
-    message.background = RgbOf(textEntryControl->textStyle.entryBackground);
-    message.foreground = RgbOf(textEntryControl->textStyle.entryForeground);
-    message.answered = true;
-    return 1;
+    return textEntry.AnswerColorRequest(message);
   case MessageKind::MouseMove:
   case MessageKind::ButtonDown:
   case MessageKind::ButtonUp:
@@ -353,13 +232,13 @@ std::intptr_t IGraphicsWin::HandleMouseMessage(kw::Message& message) {
   switch (message.kind) {
   case MessageKind::MouseMove:
     if ((message.keyState & (kw::KeyState::LeftButton | kw::KeyState::RightButton)) &&
-        ws->GetCapture() == self && textEntryWindow == NativeWindow::None) {
+        ws->GetCapture() == self && !textEntry.IsOpen()) {
       HandleMouseDrag(x, y, mods);
     }
     return 0;
   case MessageKind::ButtonDown:
-    if (textEntryWindow != NativeWindow::None) {
-      textEntryState = kTextEntryCommit;
+    if (textEntry.IsOpen()) {
+      textEntry.RequestCommit();
       releaseSwallowed = true;
       return 0;
     }
@@ -379,8 +258,8 @@ std::intptr_t IGraphicsWin::HandleMouseMessage(kw::Message& message) {
     HandleMouseDoubleClick(x, y, mods);
     return 0;
   case MessageKind::Wheel: {
-    if (textEntryWindow != NativeWindow::None) {
-      textEntryState = kTextEntryCancel;
+    if (textEntry.IsOpen()) {
+      textEntry.RequestCancel();
       return 0;
     }
     const kw::PointI origin = ws->ClientToScreen(self, {0, 0});
@@ -393,8 +272,8 @@ std::intptr_t IGraphicsWin::HandleMouseMessage(kw::Message& message) {
 }
 
 void IGraphicsWin::OnTimerTick() {
-  if (textEntryWindow != NativeWindow::None && textEntryState != kTextEntryIdle) {
-    CompleteTextEntry();
+  if (textEntry.IsOpen() && textEntry.GetState() != TextEntryBox::kIdle) {
+    textEntry.Complete();
   }
   if (window != NativeWindow::None) RedrawDirty();
 }
@@ -403,13 +282,13 @@ void IGraphicsWin::RedrawDirty() {
   kw::WindowSystem* ws = System();
   Rect area;
   if (!CollectDirtyArea(area)) return;
-  const kw::RectI dirtyArea = Truncated(area);
+  const kw::RectI dirtyArea = TruncatedRect(area);
   ws->Invalidate(window, &dirtyArea, false);
-  if (textEntryWindow != NativeWindow::None && textEntryControl != nullptr) {
-    const kw::RectI box = Truncated(textEntryControl->rect);
+  if (textEntry.IsOpen() && textEntry.Control() != nullptr) {
+    const kw::RectI box = TruncatedRect(textEntry.Control()->rect);
     ws->Validate(window, &box);
     ws->UpdateNow(window);
-    textEntryState = kTextEntryRepainted;
+    textEntry.NoteRepainted();
   } else {
     ws->UpdateNow(window);
   }
@@ -476,297 +355,21 @@ void IGraphicsWin::ShowMouseCursor() {
 void IGraphicsWin::CreateTextEntry(IControl* control, const TextStyle& style, const Rect& rect,
                                    const char* initialText, IPlugParameter* param) {
   kw::WindowSystem* ws = System();
-  if (control == nullptr || textEntryWindow != NativeWindow::None || window == NativeWindow::None ||
-      ws == nullptr) {
+  if (control == nullptr || textEntry.IsOpen() || window == NativeWindow::None || ws == nullptr) {
     return;
   }
-  std::uint32_t editStyle =
-      kw::WindowStyle::Child | kw::WindowStyle::Visible | kw::WindowStyle::AutoScroll;
-  if (style.align == TextStyle::kAlignRight) {
-    editStyle |= kw::WindowStyle::AlignRight;
-  } else if (style.align != TextStyle::kAlignLeft) {
-    editStyle |= kw::WindowStyle::AlignCenter;
-  }
-  const int left = static_cast<int>(rect.left);
-  const int top = static_cast<int>(rect.top);
-  const int boxWidth = static_cast<int>(rect.right - rect.left);
-  const int boxHeight =
-      static_cast<int>((rect.bottom - rect.top) - 2.0 * QueryDpiScale() * Scale());
-  // The control is painted once more with its box counted as open, so that it can leave out
-  // what the box stands over; while the box is open its area is not repainted.
-  textEntryControl = control;
-  const kw::RectI controlArea = Truncated(control->rect);
-  ws->Invalidate(window, &controlArea, false);
-  ws->UpdateNow(window);
-  textEntryControl = nullptr;
-
-  kw::WindowCreation creation;
-  creation.className = "EDIT";
-  creation.title = kw::MakeValidUtf8(initialText ? initialText : "");
-  creation.style = editStyle;
-  creation.parent = window;
-  creation.bounds = {left, top, left + boxWidth, top + boxHeight};
-  const NativeWindow box = ws->CreateWindow(creation);
-  if (box == NativeWindow::None) {
-    control->MarkDirty(false);
-    return;
-  }
-
-  kw::FontDescription font;
-  font.family = style.font;
-  font.height = style.size;
-  font.bold = style.style == TextStyle::kBold;
-  font.italic = style.style == TextStyle::kItalic;
-  ws->SetTextLimit(box, control->textEntryMaxLength);
-  ws->SetFont(box, font);
-  ws->SetSelection(box, 0, -1);
-  ws->SetFocus(box); // before the box is subclassed, so this focus leaves the state alone
-  defaultEditProc = ws->SetProcedure(box, &IGraphicsWin::TextEntryProcedure);
-  ws->SetUserData(box, kTextEntryMarker);
-  textEntryWindow = box;
-  textEntryControl = control;
-  textEntryParam = param;
-  textEntryInitialText = ws->GetText(box);
-  textEntryShownValue = param ? param->Value() : 0.0;
-  textEntryState = kTextEntryIdle; // a cancel requested while no box was open is not this box's
+  const double heightTrim = 2.0 * QueryDpiScale() * Scale();
+  textEntry.Open(*ws, window, *control, style, rect, heightTrim, initialText, param,
+                 &IGraphicsWin::TextEntryProcedure);
 }
 
 void IGraphicsWin::CancelTextEntry() {
-  textEntryState = kTextEntryCancel;
+  textEntry.RequestCancel();
 }
 
 std::intptr_t IGraphicsWin::TextEntryProcedure(NativeWindow hwnd, kw::Message& message) {
   kw::WindowSystem* ws = kw::CurrentWindowSystem();
   auto* self = reinterpret_cast<IGraphicsWin*>(ws->GetUserData(ws->GetParent(hwnd)));
-  if (self == nullptr || self->textEntryWindow != hwnd || self->defaultEditProc == nullptr) {
-    return ws->DefaultProcedure(hwnd, message);
-  }
-  using kw::MessageKind;
-  switch (message.kind) {
-  case MessageKind::FocusGained:
-    self->textEntryState = kTextEntryFocused;
-    break;
-  case MessageKind::FocusLost:
-    self->textEntryState = kTextEntryCommit;
-    break;
-  case MessageKind::KeyDown:
-    if (message.key == kw::Key::Enter) {
-      self->textEntryState = kTextEntryCommit;
-      return 0;
-    }
-    if (message.key == kw::Key::Escape) {
-      self->textEntryState = kTextEntryCancel;
-      return 0;
-    }
-    break;
-  case MessageKind::Character:
-    if (self->textEntryParam != nullptr && message.character != U'\b' &&
-        !AcceptsCharacter(self->textEntryParam->Kind(), message.character)) {
-      return 0;
-    }
-    break;
-  case MessageKind::Command:
-    if (message.notification == 1) {
-      self->textEntryState = kTextEntryCommit;
-      return 0;
-    }
-    break;
-  default:
-    break;
-  }
-  return self->defaultEditProc(hwnd, message);
-}
-
-void IGraphicsWin::CompleteTextEntry() {
-  kw::WindowSystem* ws = System();
-  if (textEntryState == kTextEntryCommit) {
-    std::u32string typed = kw::DecodeUtf8(ws->GetText(textEntryWindow));
-    if (typed.size() > static_cast<std::size_t>(kMaxTextEntryRead)) typed.resize(kMaxTextEntryRead);
-    const std::string text = kw::EncodeUtf8(typed);
-    IControl* control = textEntryControl;
-    IPlugParameter* param = textEntryParam;
-    const bool unchanged = text == textEntryInitialText;
-    const double shownValue = textEntryShownValue;
-    CloseTextEntry();
-    if (param != nullptr) {
-      // The box shows a rounded value; committing it untouched would move the parameter to it.
-      if (unchanged) return;
-      double plain = 0.0;
-      if (param->Kind() == ParameterKind::Bool || param->Kind() == ParameterKind::Enum) {
-        int found = 0;
-        if (param->ValueForDisplayText(text.c_str(), &found)) plain = found;
-      } else {
-        // The leading numeric part; 0 when there is none.
-        plain = param->PlainFromDisplayedNumber(std::strtod(text.c_str(), nullptr), shownValue);
-      }
-      control->SetValueFromUser(param->ToNormalized(plain));
-    } else {
-      control->SetTextFromPlugin(text.c_str());
-    }
-    return;
-  }
-  if (textEntryState == kTextEntryCancel) {
-    CloseTextEntry();
-    return;
-  }
-  textEntryState = kTextEntryIdle;
-}
-
-void IGraphicsWin::CloseTextEntry() {
-  kw::WindowSystem* ws = System();
-  const NativeWindow box = textEntryWindow;
-  if (defaultEditProc != nullptr) ws->SetProcedure(box, defaultEditProc);
-  // What the box covered is drawn again at the next tick.
-  if (textEntryControl != nullptr) textEntryControl->MarkDirty(false);
-  textEntryWindow = NativeWindow::None;
-  textEntryControl = nullptr;
-  textEntryParam = nullptr;
-  textEntryInitialText.clear();
-  defaultEditProc = nullptr;
-  textEntryState = kTextEntryIdle;
-  const bool hadFocus = ws->GetFocus() == box;
-  ws->DestroyWindow(box);
-  // Keys typed next still reach the editor (and through it the host).
-  if (hadFocus && window != NativeWindow::None) ws->SetFocus(window);
-}
-
-// ---- popups and dialogs ----
-
-PopupMenu* IGraphicsWin::ShowPopupMenu(PopupMenu& menu, const Rect& rect) {
-  ReleaseMouseCapture();
-  kw::WindowSystem* ws = System();
-  if (ws == nullptr || window == NativeWindow::None) return nullptr;
-  kw::NativeMenu native;
-  int nextId = 0;
-  BuildNativeMenu(menu, native.entries, nextId);
-  const kw::PointI at =
-      ws->ClientToScreen(window, {static_cast<int>(rect.left), static_cast<int>(rect.bottom)});
-  const std::optional<int> command = ws->TrackPopupMenu(native, at, window);
-  PopupMenu* chosen = nullptr;
-  if (command) {
-    int counter = 0;
-    chosen = FindChosen(menu, *command, counter);
-  }
-  const kw::RectI whole{0, 0, width, height};
-  ws->Invalidate(window, &whole, false);
-  return chosen;
-}
-
-void IGraphicsWin::PromptForFile(std::string& fileName, int action, std::string& directory,
-                                 const char* extensions) {
-  kw::WindowSystem* ws = System();
-  if (ws == nullptr) {
-    if (action != kFileFolder) fileName.clear();
-    return;
-  }
-  kw::FileDialogRequest request;
-  if (action == kFileFolder) {
-    request.kind = kw::FileDialogKind::Folder;
-    if (const std::optional<std::string> folder = ws->ShowFileDialog(request)) directory = *folder;
-    return;
-  }
-  if (window == NativeWindow::None) {
-    fileName.clear();
-    return;
-  }
-  if (directory.empty()) GetDesktopPath(directory);
-  request.kind = action == kFileSave ? kw::FileDialogKind::Save : kw::FileDialogKind::Open;
-  request.owner = window;
-  request.initialFolder = directory;
-  request.initialName = fileName;
-  AddExtensionFilter(request, extensions ? extensions : "");
-  if (action == kFileSave) {
-    request.pathMustExist = true;
-    request.overwritePrompt = true;
-  } else {
-    request.fileMustExist = true;
-  }
-  const std::optional<std::string> chosen = ws->ShowFileDialog(request);
-  if (!chosen) {
-    fileName.clear();
-    return;
-  }
-  const std::string folder = FolderOf(*chosen);
-  if (!folder.empty()) directory = folder;
-  fileName = *chosen;
-}
-
-bool IGraphicsWin::PromptForColor(Color& color, const char* prompt) {
-  kw::WindowSystem* ws = System();
-  if (ws == nullptr || window == NativeWindow::None) return false;
-  if (!customColors) customColors = std::make_unique<std::array<kw::Rgb, 16>>();
-  kw::ColorDialogRequest request;
-  request.owner = window;
-  request.initial = RgbOf(color);
-  request.title = prompt ? prompt : "";
-  request.customColors = customColors.get();
-  const std::optional<kw::Rgb> chosen = ws->ShowColorDialog(request);
-  if (!chosen) return false;
-  color.red = chosen->red;
-  color.green = chosen->green;
-  color.blue = chosen->blue;
-  return true;
-}
-
-bool IGraphicsWin::GetTextFromClipboard(std::string& text) {
-  kw::WindowSystem* ws = System();
-  const std::optional<std::string> clip = ws ? ws->GetClipboardText() : std::nullopt;
-  if (!clip) {
-    text.clear();
-    return false;
-  }
-  text = kw::MakeValidUtf8(*clip);
-  return true;
-}
-
-bool IGraphicsWin::OpenUrl(const char* url, const char* caption, const char* confirmText,
-                           const char* errorText) {
-  kw::WindowSystem* ws = System();
-  if (ws == nullptr || url == nullptr) return false;
-  const std::string title = caption ? caption : "";
-  if (confirmText != nullptr &&
-      ws->ShowMessageBox(window, confirmText, title, kw::MessageBoxType::YesNo) !=
-          kw::MessageBoxResult::Yes) {
-    return false;
-  }
-  if (ws->HasInternetConnection() && ws->OpenUrl(url)) return true;
-  if (errorText != nullptr) ws->ShowMessageBox(window, errorText, title, kw::MessageBoxType::Ok);
-  return false;
-}
-
-int IGraphicsWin::ShowMessageBox(const char* text, const char* caption, int type) {
-  kw::WindowSystem* ws = System();
-  if (ws == nullptr) return 0;
-  if (!ws->IsWindow(mainWindow)) {
-    mainWindow = NativeWindow::None;
-    if (ws->IsWindow(parentWindow)) {
-      mainWindow = ws->GetRootAncestor(parentWindow);
-      mainWindowClassName = ws->GetClassName(mainWindow).substr(0, 127);
-    } else if (!mainWindowClassName.empty()) {
-      processId = static_cast<std::uint32_t>(getpid());
-      for (NativeWindow top : ws->GetTopLevelWindows()) {
-        if (ws->GetProcessId(top) == processId && ws->GetClassName(top) == mainWindowClassName) {
-          mainWindow = top;
-          break;
-        }
-      }
-    }
-  }
-  return ws->ShowMessageBox(mainWindow, text ? text : "", caption ? caption : "", type);
-}
-
-void IGraphicsWin::GetHostPath(std::string& path) {
-  path = FolderOf(kw::HostProgramFile());
-}
-
-void IGraphicsWin::GetPluginPath(std::string& path) {
-  path = FolderOf(kw::ModuleFileContaining(moduleAddress));
-}
-
-void IGraphicsWin::GetDesktopPath(std::string& path) {
-  path = Limited(kw::DesktopFolder());
-}
-
-void IGraphicsWin::GetAppDataPath(std::string& path, bool system) {
-  path = Limited(kw::ApplicationDataFolder(system));
+  if (self == nullptr) return ws->DefaultProcedure(hwnd, message);
+  return self->textEntry.HandleMessage(hwnd, message);
 }

@@ -3,14 +3,16 @@
 // The native side of the graphics core on our window-system layer: the editor
 // window as a child of a host window, messages turned into routing calls, the
 // timer-driven redraw, the mouse cursor, the resize of the host's window chain,
-// and the dialogs and popups (text entry box, popup menus, file and folder
-// dialogs, colour chooser, clipboard, URLs, message boxes, standard folders).
+// the text entry box (TextEntryBox), and the dialogs and popups (popup menus,
+// file and folder dialogs, colour chooser, clipboard, URLs, message boxes,
+// standard folders; IGraphicsWinDialogs.cpp).
 //
 // It runs on whatever window system is current (korvel::window::
 // CurrentWindowSystem); without one no window opens. Everything here runs on the
-// user-interface thread.
+// ui thread but what is tagged otherwise.
 
 #include "graphics/IGraphics.h"
+#include "graphics/TextEntryBox.h"
 #include "platform/window/WindowSystem.h"
 
 #include <array>
@@ -20,21 +22,9 @@
 
 class IGraphicsWin : public IGraphics {
 public:
-  // State of the text entry box.
-  enum TextEntryState : int {
-    kTextEntryIdle = 0,
-    kTextEntryFocused = 1,   // the open box regained the keyboard focus
-    kTextEntryRepainted = 2, // the editor was repainted around the open box
-    kTextEntryCancel = 3,
-    kTextEntryCommit = 4,
-  };
-
   static constexpr const char* kWindowClassName = "IPlugWndClass";
   static constexpr const char* kWindowTitle = "IPlug";
   static constexpr int kRedrawTimerId = 2;
-  static constexpr int kTextEntryControlId = 99;
-  static constexpr std::intptr_t kTextEntryMarker = 0xdeadf00b;
-  static constexpr int kMaxTextEntryRead = 31;
   static constexpr std::size_t kMaxPathLength = 255;
 
   IGraphicsWin(IPlugBase* plug, int width, int height, int frameRate);
@@ -49,7 +39,9 @@ public:
   // the module's own code by default.
   static void SetModuleAddress(const void* address);
 
+  // [any thread]
   void UpdateControlsFromParameter(int paramIdx, double value, bool isNormalized) override;
+  // [ui thread]
   void RescaleControls() override;
   void CancelTextEntry() override;
   // Resizes the controls and tells the host (IGraphics), then grows the editor
@@ -78,9 +70,9 @@ public:
   void HideMouseCursor() override;
   void ShowMouseCursor() override;
 
-  const IControl* TextEntryControl() const override { return textEntryControl; }
-  int GetTextEntryState() const { return textEntryState; }
-  NativeWindow GetTextEntryWindow() const { return textEntryWindow; }
+  const IControl* TextEntryControl() const override { return textEntry.Control(); }
+  int GetTextEntryState() const { return textEntry.GetState(); }
+  NativeWindow GetTextEntryWindow() const { return textEntry.Window(); }
 
 protected:
   // One tick of the redraw timer: text entry completion, then the dirty repaint.
@@ -92,25 +84,14 @@ private:
   std::intptr_t HandleMessage(korvel::window::Message& message);
   // Mouse moves, presses, releases, double clicks and the wheel.
   std::intptr_t HandleMouseMessage(korvel::window::Message& message);
-  bool HandleTextEntryKey(korvel::window::Message& message);
   MouseModifiers ModifiersFrom(const korvel::window::Message& message) const;
-  void CompleteTextEntry();
-  void CloseTextEntry();
   void RedrawDirty();
   // Drops everything tied to the editor window, which is closing or already gone.
   void ForgetWindow();
   korvel::window::WindowSystem* System() const;
 
-  int textEntryState = kTextEntryIdle;
   NativeWindow window = NativeWindow::None;
-  NativeWindow textEntryWindow = NativeWindow::None;
-  IControl* textEntryControl = nullptr;
-  IPlugParameter* textEntryParam = nullptr;
-  // What the box opened with, and the plain value it showed: an unchanged text commits nothing,
-  // and a typed number is read in the unit the read-out showed then.
-  std::string textEntryInitialText;
-  double textEntryShownValue = 0.0;
-  korvel::window::WindowProcedure defaultEditProc = nullptr;
+  TextEntryBox textEntry;
   std::unique_ptr<std::array<korvel::window::Rgb, 16>> customColors;
   std::uint32_t processId = 0;
   NativeWindow parentWindow = NativeWindow::None;

@@ -3,6 +3,7 @@
 #include "IPlug/IPlugBase.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -28,8 +29,23 @@ IPlugGraphics::IPlugGraphics(IPlugBase* plug, std::shared_ptr<EditorSkin> editor
     : IGraphicsWin(plug, ScaledSize(kBaseEditorWidth), ScaledSize(kBaseEditorHeight),
                    kDefaultFrameRate),
       skin(std::move(editorSkin)) {
-  QueryDpiScale();
+  layoutDpiScale = QueryDpiScale();
   if (plug != nullptr) plug->AttachEditor(this);
+}
+
+void IPlugGraphics::AdoptScreenDensity() {
+  const double s = QueryDpiScale();
+  if (s != layoutDpiScale && relayout != nullptr && relayout(*this, s)) {
+    layoutDpiScale = s;
+    // Resize leaves the controls alone when the size happens not to change.
+    RescaleControls();
+  }
+  // Sized as the resizer and a restored state size it, from the layout's own base size; also
+  // when the density is unchanged, since a scale restored without a screen was sized at 96 dpi.
+  const double user = Scale();
+  Resize(
+      static_cast<int>(std::lround(static_cast<int>(layoutDpiScale * kBaseEditorWidth) * user)),
+      static_cast<int>(std::lround(static_cast<int>(layoutDpiScale * kBaseEditorHeight) * user)));
 }
 
 IPlugGraphics::~IPlugGraphics() {

@@ -28,6 +28,22 @@ public:
 
   EditorSkin* Skin() const { return skin.get(); }
 
+  // Places every control as a new editor at `dpiScale` would place it (design rectangles and
+  // what follows from them); false, changing nothing, when it does not know the control list.
+  using Relayout = bool (*)(IPlugGraphics& graphics, double dpiScale);
+  // Set by the editor's layout once every control is attached.
+  void SetRelayout(Relayout layout) { relayout = layout; }
+  // When the current screen's DPI scale differs from the one the controls were laid out at, lays
+  // them out again at it; then resizes to that scale's base size times the user scale, which
+  // rescales the controls and reports the size. An editor without a relayout keeps its layout
+  // (and the size that goes with it).
+  // [ui thread]
+  void AdoptScreenDensity() override;
+  // The DPI scale the controls' design rectangles were laid out at.
+  double LayoutDpiScale() const { return layoutDpiScale; }
+
 private:
   std::shared_ptr<EditorSkin> skin;
+  Relayout relayout = nullptr;
+  double layoutDpiScale = 1.0;
 };

@@ -69,10 +69,10 @@ protected:
   virtual void ComputeCoefficients() = 0;
 
   // A sequence lock over the coefficients and the gain: odd while a setter
-  // stores them. Setters are serialised by their caller (the engine's setter
-  // lock). The reader (one thread at a time: the audio thread) never waits:
-  // when a few attempts all overlap a setter's stores, it keeps the last whole
-  // set it read, and the change is heard from a later read.
+  // stores them. Setters are serialised by their caller (the engine lets one
+  // setter at a time apply requests). The reader (one thread at a time: the audio thread) never
+  // waits: when a few attempts all overlap a setter's stores, it keeps the last whole set it read,
+  // and the change is heard from a later read.
   template <typename Set, typename Read>
   Set ReadConsistent(Read read, Set& lastWhole) const {
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {

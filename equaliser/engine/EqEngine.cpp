@@ -34,6 +34,10 @@ private:
   unsigned saved;
 };
 
+// The setters' requests are read and written without a lock, on the audio thread too.
+static_assert(std::atomic<double>::is_always_lock_free &&
+              std::atomic<unsigned>::is_always_lock_free);
+
 } // namespace
 
 struct EqEngine::BlockSettings {
@@ -65,11 +69,81 @@ EqEngine::EqEngine(double sampleRate)
   SelectKernel(Kernel::Automatic);
 }
 
+// Why every request is applied: the atomics below are sequentially consistent. A setter stores
+// its request's pending mark and then tries to take `applying`; the applying setter clears
+// `applying` and then looks for pending marks. In the single order of those four operations,
+// either the setter's attempt comes after the clear (the setter takes `applying` and applies its
+// own request) or its mark comes before the look (the applying setter sees it and goes round
+// again), so no request is left waiting. Taking `applying` after another setter cleared it also
+// makes that setter's plain writes to the filters visible to the next one.
 void EqEngine::SetParameter(int index, double value, double normalized, double hostRate) {
-  const std::lock_guard<std::mutex> guard(setterLock);
+  const bool known = index >= 0 && index < kParameterRequests;
+  Post(parameterRequests[static_cast<std::size_t>(known ? index : kParameterRequests)],
+       {value, normalized, hostRate});
+  ApplyPendingRequests();
+}
+
+void EqEngine::SetSampleRate(double hostRate) {
+  Post(sampleRateRequest, {0.0, 0.0, hostRate});
+  ApplyPendingRequests();
+}
+
+// When another setter is writing the same request at this moment, the two calls overlap and
+// this one counts as the earlier: the other's values replace it, so it is not written at all.
+void EqEngine::Post(Request& request, const RequestValues& values) {
+  unsigned version = request.version.load();
+  do {
+    if (version & 1u) return;
+  } while (!request.version.compare_exchange_weak(version, version + 1));
+  request.value.store(values.value);
+  request.normalized.store(values.normalized);
+  request.hostRate.store(values.hostRate);
+  request.version.store(version + 2);
+  request.pending.store(true);
+}
+
+// False when the request was not pending or a setter was writing it while it was read: that
+// setter marks it pending again once it is done, and its values are taken then.
+bool EqEngine::Take(Request& request, RequestValues& values) {
+  if (!request.pending.exchange(false)) return false;
+  const unsigned before = request.version.load();
+  values = {request.value.load(), request.normalized.load(), request.hostRate.load()};
+  return (before & 1u) == 0 && request.version.load() == before;
+}
+
+void EqEngine::ApplyPendingRequests() {
+  while (!applying.exchange(true)) {
+    ApplyRequests();
+    applying.store(false);
+    if (!AnyRequestPending()) return;
+  }
+}
+
+// The sample rate goes first, so a frequency requested beside it is clamped to the new rate's
+// range rather than the old one's; the parameters waiting beside it may carry the rate they were
+// set at before it, so its oversampled rate is the one left.
+void EqEngine::ApplyRequests() {
+  RequestValues rate{}, values{};
+  const bool rateChanged = Take(sampleRateRequest, rate);
+  if (rateChanged) ApplySampleRate(rate.hostRate);
+  for (int i = 0; i <= kParameterRequests; ++i)
+    if (Take(parameterRequests[static_cast<std::size_t>(i)], values))
+      ApplyParameter(i < kParameterRequests ? i : -1, values);
+  if (rateChanged) oversampledRate.store(kOversampling * rate.hostRate);
+}
+
+bool EqEngine::AnyRequestPending() const {
+  if (sampleRateRequest.pending.load()) return true;
+  for (const Request& request : parameterRequests)
+    if (request.pending.load()) return true;
+  return false;
+}
+
+void EqEngine::ApplyParameter(int index, const RequestValues& request) {
+  const double value = request.value;
   switch (index) {
   case 0:
-    mix.store(normalized * kMixPerNormalizedDrive);
+    mix.store(request.normalized * kMixPerNormalizedDrive);
     driveGain.store(std::exp(value * kLn10Over20));
     break;
   case 8:
@@ -87,13 +161,12 @@ void EqEngine::SetParameter(int index, double value, double normalized, double h
   default:
     break;
   }
-  oversampledRate.store(kOversampling * hostRate);
+  oversampledRate.store(kOversampling * request.hostRate);
   for (EqStage* stage : {&stageL1, &stageR1, &stageL2, &stageR2})
     stage->SetParameter(index, value);
 }
 
-void EqEngine::SetSampleRate(double hostRate) {
-  const std::lock_guard<std::mutex> guard(setterLock);
+void EqEngine::ApplySampleRate(double hostRate) {
   const double rate = kOversampling * hostRate;
   oversampledRate.store(rate);
   for (EqStage* stage : {&stageL1, &stageR1, &stageL2, &stageR2})

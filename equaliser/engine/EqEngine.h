@@ -6,8 +6,8 @@
 #include "equaliser/engine/Oversampler.h"
 #include "equaliser/engine/TransientShaper.h"
 
+#include <array>
 #include <atomic>
-#include <mutex>
 
 struct EngineKernelJob;
 
@@ -15,11 +15,13 @@ struct EngineKernelJob;
 // oversampling, two band-filter stages per channel, the parallel saturation
 // branch, the transient stage, downsampling and the output gain.
 //
-// Parameter setters may run on any thread while a process call runs on the
-// audio thread, without a lock. Setters on different threads exclude each
-// other (a filter's coefficients are computed from its frequency and gain
-// together); the audio thread never waits for them. The engine's gains and switches are atomic and
-// read once per block, so a change made during a block is heard from the next
+// Parameter setters may run on any thread, the audio thread among them, and
+// none of them ever waits, locks or allocates. Only one thread at a time
+// computes coefficients (a filter's coefficients are computed from its
+// frequency and gain together): a setter that finds another at work leaves its
+// request to it and returns at once, and the request is applied before that
+// other setter returns. The engine's gains and switches are atomic and read
+// once per block, so a change made during a block is heard from the next
 // block; band-filter coefficients are reread every 16 samples of the high rate
 // (83 us at a host rate of 48 kHz).
 class EqEngine {
@@ -49,9 +51,13 @@ public:
 
   // [any thread] Index and value as in the plug-in's parameter table (value in
   // the parameter's own units, normalized in 0..1); hostRate is the host rate
-  // in Hz. Unknown indices change nothing but the oversampled rate.
+  // in Hz. Unknown indices change nothing but the oversampled rate. Applied
+  // on return unless another setter is applying requests at that moment; then
+  // that setter applies it before it returns. Of requests for one parameter,
+  // the last one wins.
   void SetParameter(int index, double value, double normalized, double hostRate);
-  // [any thread] Recomputes coefficients only; signal states are kept.
+  // [any thread] Recomputes coefficients only; signal states are kept. Applied
+  // as SetParameter's requests are.
   void SetSampleRate(double hostRate);
   // [any thread] The whole-effect "Bypass" switch; the engine itself does not
   // act on it, the plug-in passes the audio through instead.
@@ -88,6 +94,27 @@ private:
                           const BlockSettings& settings);
   void Run(EngineKernelJob& job, int count, const BlockSettings& settings);
 
+  // The last request a setter made for one parameter (or for the sample rate), waiting to be
+  // applied. The version is odd while a setter writes the values.
+  struct Request {
+    std::atomic<unsigned> version{0};
+    std::atomic<double> value{0.0};
+    std::atomic<double> normalized{0.0};
+    std::atomic<double> hostRate{0.0};
+    std::atomic<bool> pending{false};
+  };
+  struct RequestValues {
+    double value, normalized, hostRate;
+  };
+  static constexpr int kParameterRequests = 16;
+  static void Post(Request& request, const RequestValues& values);
+  static bool Take(Request& request, RequestValues& values);
+  void ApplyPendingRequests();
+  void ApplyRequests();
+  bool AnyRequestPending() const;
+  void ApplyParameter(int index, const RequestValues& values);
+  void ApplySampleRate(double hostRate);
+
   Oversampler oversamplerL, oversamplerR;
   DcBlocker dcBlockerL, dcBlockerR;
   TransientShaper transientShaper;
@@ -95,7 +122,11 @@ private:
   // The host-rate input after drive and polarity, both channels interleaved.
   AlignedBuffer work;
 
-  std::mutex setterLock; // held by SetParameter and SetSampleRate, never by a process call
+  // One per parameter index, then one for every unknown index (which only carries a rate).
+  std::array<Request, kParameterRequests + 1> parameterRequests;
+  Request sampleRateRequest;
+  // Held by the one setter that applies requests; setters that find it held never wait for it.
+  std::atomic<bool> applying{false};
   std::atomic<bool> phaseInverted{false};
   std::atomic<bool> bypassed{false};
   std::atomic<double> driveGain{0.0};

@@ -10,7 +10,7 @@
 // X cuts, V pastes. A click places the caret, a drag selects, a double click
 // selects all. Enter, Escape and Tab are left to whoever replaced the procedure,
 // else they go to the parent as a KeyDown (a dialog's buttons answer them).
-// User-interface thread.
+// Everything here runs on the ui thread.
 
 #include "platform/window/WindowSystem.h"
 

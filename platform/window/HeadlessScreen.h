@@ -5,19 +5,20 @@
 // when the driver posts it, and every modal piece (popup menu, file dialog,
 // colour chooser, message box) answers from a script the driver sets up
 // beforehand; an unscripted modal piece is dismissed. Everything shown is
-// recorded so a test can check what the user would have seen.
+// recorded so a test can check what the user would have seen (HeadlessModals).
 //
 // Constructing a screen installs it as the current window system (when none is
 // installed); destroying it removes it again.
 
+#include "platform/window/HeadlessModals.h"
 #include "platform/window/WindowSystem.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvel::window {
@@ -85,50 +86,31 @@ public:
 
   // ---- driver: scripts for the modal pieces, answered first in, first out ----
 
-  // Choose the entry at `path` (0-based positions: {2} is the root's third
-  // entry, {1, 0} the first entry of the submenu at the root's second entry).
-  // A path that ends on a separator, a submenu entry, a greyed or disabled
-  // entry, or nothing, dismisses the menu.
-  void ScriptMenuChoice(std::vector<int> path);
-  void ScriptMenuDismiss();
-  // Answer the next file dialog with `name`: a name relative to the dialog's
-  // initial folder, or an absolute path.
-  void ScriptFileName(std::string name);
-  void ScriptFileCancel();
-  void ScriptColor(Rgb color);
-  void ScriptColorCancel();
-  void ScriptMessageBoxAnswer(int result);
-  void SetInternetConnection(bool connected) { internet = connected; }
-  void SetOpenerSucceeds(bool succeeds) { openerSucceeds = succeeds; }
+  void ScriptMenuChoice(std::vector<int> path) { modals.ScriptMenuChoice(std::move(path)); }
+  void ScriptMenuDismiss() { modals.ScriptMenuDismiss(); }
+  void ScriptFileName(std::string name) { modals.ScriptFileName(std::move(name)); }
+  void ScriptFileCancel() { modals.ScriptFileCancel(); }
+  void ScriptColor(Rgb color) { modals.ScriptColor(color); }
+  void ScriptColorCancel() { modals.ScriptColorCancel(); }
+  void ScriptMessageBoxAnswer(int result) { modals.ScriptMessageBoxAnswer(result); }
+  void SetInternetConnection(bool connected) { modals.SetInternetConnection(connected); }
+  void SetOpenerSucceeds(bool succeeds) { modals.SetOpenerSucceeds(succeeds); }
 
   // ---- driver: what was shown ----
 
-  struct ShownMenu {
-    NativeMenu menu;
-    PointI screenPoint;
-    WindowHandle owner = WindowHandle::None;
-    std::optional<int> result;
-  };
-  struct ShownFileDialog {
-    FileDialogRequest request;
-    std::optional<std::string> result;
-  };
-  struct ShownColorDialog {
-    ColorDialogRequest request;
-    std::optional<Rgb> result;
-  };
-  struct ShownMessageBox {
-    WindowHandle owner = WindowHandle::None;
-    std::string text;
-    std::string caption;
-    int type = 0;
-    int result = 0;
-  };
-  const std::vector<ShownMenu>& ShownMenus() const { return shownMenus; }
-  const std::vector<ShownFileDialog>& ShownFileDialogs() const { return shownFileDialogs; }
-  const std::vector<ShownColorDialog>& ShownColorDialogs() const { return shownColorDialogs; }
-  const std::vector<ShownMessageBox>& ShownMessageBoxes() const { return shownMessageBoxes; }
-  const std::vector<std::string>& OpenedUrls() const { return openedUrls; }
+  using ShownMenu = HeadlessModals::ShownMenu;
+  using ShownFileDialog = HeadlessModals::ShownFileDialog;
+  using ShownColorDialog = HeadlessModals::ShownColorDialog;
+  using ShownMessageBox = HeadlessModals::ShownMessageBox;
+  const std::vector<ShownMenu>& ShownMenus() const { return modals.ShownMenus(); }
+  const std::vector<ShownFileDialog>& ShownFileDialogs() const { return modals.ShownFileDialogs(); }
+  const std::vector<ShownColorDialog>& ShownColorDialogs() const {
+    return modals.ShownColorDialogs();
+  }
+  const std::vector<ShownMessageBox>& ShownMessageBoxes() const {
+    return modals.ShownMessageBoxes();
+  }
+  const std::vector<std::string>& OpenedUrls() const { return modals.OpenedUrls(); }
   int CursorShowCount() const { return cursorCount; }
 
   // ---- WindowSystem ----
@@ -177,15 +159,23 @@ public:
   void SetSelection(WindowHandle window, int start, int end) override;
   void SetFont(WindowHandle window, const FontDescription& font) override;
   std::optional<int> TrackPopupMenu(const NativeMenu& menu, PointI screenPoint,
-                                    WindowHandle owner) override;
-  std::optional<std::string> ShowFileDialog(const FileDialogRequest& request) override;
-  std::optional<Rgb> ShowColorDialog(const ColorDialogRequest& request) override;
+                                    WindowHandle owner) override {
+    return modals.TrackPopupMenu(menu, screenPoint, owner);
+  }
+  std::optional<std::string> ShowFileDialog(const FileDialogRequest& request) override {
+    return modals.ShowFileDialog(request);
+  }
+  std::optional<Rgb> ShowColorDialog(const ColorDialogRequest& request) override {
+    return modals.ShowColorDialog(request);
+  }
   int ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
-                     int type) override;
+                     int type) override {
+    return modals.ShowMessageBox(owner, text, caption, type);
+  }
   std::optional<std::string> GetClipboardText() const override { return clipboard; }
   void SetClipboardText(const std::string& text) override { clipboard = text; }
-  bool HasInternetConnection() const override { return internet; }
-  bool OpenUrl(const std::string& url) override;
+  bool HasInternetConnection() const override { return modals.HasInternetConnection(); }
+  bool OpenUrl(const std::string& url) override { return modals.OpenUrl(url); }
   ScreenDpi GetScreenDpi() const override { return {settings.dpiX, settings.dpiY}; }
 
   // Edit-box state for tests: selection as character positions.
@@ -224,23 +214,7 @@ private:
   bool buttons[3] = {false, false, false};
   bool shiftDown = false, controlDown = false, altDown = false;
   std::optional<std::string> clipboard;
-  bool internet = true;
-  bool openerSucceeds = true;
-
-  struct MenuAnswer {
-    bool dismiss = true;
-    std::vector<int> path;
-  };
-  std::deque<MenuAnswer> menuAnswers;
-  std::deque<std::optional<std::string>> fileAnswers;
-  std::deque<std::optional<Rgb>> colorAnswers;
-  std::deque<int> messageBoxAnswers;
-
-  std::vector<ShownMenu> shownMenus;
-  std::vector<ShownFileDialog> shownFileDialogs;
-  std::vector<ShownColorDialog> shownColorDialogs;
-  std::vector<ShownMessageBox> shownMessageBoxes;
-  std::vector<std::string> openedUrls;
+  HeadlessModals modals;
   std::map<std::uintptr_t, std::vector<Key>> frameKeys;
 };
 

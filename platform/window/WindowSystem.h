@@ -3,7 +3,7 @@
 // The window system the editor runs on. One implementation is current per
 // process (like a desktop's window server); code above this folder reaches it
 // only through this interface, so a new backend slots in beside the headless one.
-// Every operation runs on the user-interface thread.
+// Every operation runs on the ui thread.
 
 #include "platform/window/ModalTypes.h"
 #include "platform/window/WindowTypes.h"

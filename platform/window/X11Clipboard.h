@@ -4,7 +4,7 @@
 // window the owner and answers other clients' requests from the kept text; pasting
 // asks the owner for UTF8_STRING (STRING when it has no UTF-8) and waits a short
 // while for the answer, handling nothing but selection traffic meanwhile.
-// User-interface thread.
+// Everything here runs on the ui thread.
 
 #include <optional>
 #include <string>

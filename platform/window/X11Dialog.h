@@ -6,8 +6,8 @@
 // cairo. Enter presses the focused button (the first one while the field has
 // the focus), Escape and the window manager's close button cancel, Tab moves
 // between the field and the buttons. While one is open it handles its own
-// events in a loop of its own, and the editor takes no input. User-interface
-// thread.
+// events in a loop of its own, and the editor takes no input. Everything here
+// runs on the ui thread.
 
 #include "platform/window/ModalTypes.h"
 #include "platform/window/WindowSystem.h"

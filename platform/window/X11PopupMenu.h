@@ -6,7 +6,8 @@
 // Left or Escape closes one (Escape on the first level dismisses the menu),
 // Up and Down move the highlight, Enter or a click chooses. Greyed, disabled,
 // separator and submenu entries are never chosen. The menu also ends, unchosen,
-// when its owner window is destroyed. User-interface thread.
+// when its owner window is destroyed. Everything here runs on the ui
+// thread.
 
 #include "platform/window/ModalTypes.h"
 #include "platform/window/WindowSystem.h"

@@ -1,22 +1,17 @@
-#include "platform/window/X11Screen.h"
-
 #include "platform/window/DesktopOpener.h"
-#include "platform/window/DrawnEditBox.h"
-#include "platform/window/Utf8.h"
 #include "platform/window/X11Clipboard.h"
 #include "platform/window/X11Dialog.h"
 #include "platform/window/X11ErrorTrap.h"
 #include "platform/window/X11PopupMenu.h"
+#include "platform/window/X11ScreenWindow.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <algorithm>
 #include <cairo-xlib.h>
 #include <cstdlib>
-#include <poll.h>
 #include <unistd.h>
 
 // Xlib's None is a macro; ours is WindowHandle::None.
@@ -28,101 +23,9 @@ namespace {
 
 constexpr const char* kEditClass = "EDIT";
 constexpr unsigned long kNoXId = 0;
-// Two presses closer than this, in milliseconds and pixels, make a double click.
-constexpr unsigned long kDoubleClickMs = 500;
-constexpr int kDoubleClickDistance = 4;
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | ButtonPressMask |
                             ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask |
                             FocusChangeMask;
-
-XId Xid(WindowHandle window) {
-  return static_cast<XId>(window);
-}
-WindowHandle Handle(XId window) {
-  return static_cast<WindowHandle>(window);
-}
-
-Key KeyFromKeysym(KeySym sym) {
-  if (sym >= XK_0 && sym <= XK_9)
-    return static_cast<Key>(static_cast<int>(Key::Digit0) + static_cast<int>(sym - XK_0));
-  if (sym >= XK_a && sym <= XK_z)
-    return static_cast<Key>(static_cast<int>(Key::A) + static_cast<int>(sym - XK_a));
-  if (sym >= XK_A && sym <= XK_Z)
-    return static_cast<Key>(static_cast<int>(Key::A) + static_cast<int>(sym - XK_A));
-  if (sym >= XK_F1 && sym <= XK_F12)
-    return static_cast<Key>(static_cast<int>(Key::F1) + static_cast<int>(sym - XK_F1));
-  switch (sym) {
-  case XK_space:
-    return Key::Space;
-  case XK_Return:
-  case XK_KP_Enter:
-    return Key::Enter;
-  case XK_Escape:
-    return Key::Escape;
-  case XK_BackSpace:
-    return Key::Backspace;
-  case XK_Tab:
-  case XK_ISO_Left_Tab:
-    return Key::Tab;
-  case XK_Delete:
-  case XK_KP_Delete:
-    return Key::Delete;
-  case XK_Insert:
-    return Key::Insert;
-  case XK_Home:
-    return Key::Home;
-  case XK_End:
-    return Key::End;
-  case XK_Prior:
-    return Key::PageUp;
-  case XK_Next:
-    return Key::PageDown;
-  case XK_Left:
-    return Key::Left;
-  case XK_Right:
-    return Key::Right;
-  case XK_Up:
-    return Key::Up;
-  case XK_Down:
-    return Key::Down;
-  case XK_Shift_L:
-  case XK_Shift_R:
-    return Key::Shift;
-  case XK_Control_L:
-  case XK_Control_R:
-    return Key::Control;
-  case XK_Alt_L:
-  case XK_Alt_R:
-  case XK_Meta_L:
-  case XK_Meta_R:
-    return Key::Alt;
-  default:
-    return Key::None;
-  }
-}
-
-std::uint32_t KeyStateFrom(unsigned state) {
-  std::uint32_t keys = 0;
-  if (state & Button1Mask) keys |= KeyState::LeftButton;
-  if (state & Button3Mask) keys |= KeyState::RightButton;
-  if (state & Button2Mask) keys |= KeyState::MiddleButton;
-  if (state & ShiftMask) keys |= KeyState::Shift;
-  if (state & ControlMask) keys |= KeyState::Control;
-  return keys;
-}
-
-unsigned ButtonMask(unsigned button) {
-  switch (button) {
-  case Button1:
-    return Button1Mask;
-  case Button2:
-    return Button2Mask;
-  case Button3:
-    return Button3Mask;
-  default:
-    return 0;
-  }
-}
 
 // Xft.dpi from the screen's resource database (what desktops set for the user's
 // chosen density); 96 when there is none or it is out of range.
@@ -143,38 +46,6 @@ int ResourceDpi(Display* display) {
 }
 
 } // namespace
-
-struct X11Screen::Window {
-  WindowHandle handle = WindowHandle::None;
-  bool foreign = false;
-  std::string className;
-  std::uint32_t classStyle = 0;
-  std::uint32_t style = 0;
-  WindowHandle parent = WindowHandle::None;
-  std::vector<WindowHandle> children; // bottom to top
-  RectI bounds;                       // relative to the parent's client area
-  std::intptr_t userData = 0;
-  WindowProcedure procedure = nullptr;
-  std::string title;
-  cairo_surface_t* backing = nullptr;
-  cairo_region_t* update = nullptr;
-  struct Timer {
-    int period = 0;
-    Clock::time_point due;
-    std::uint64_t sequence = 0;
-  };
-  std::map<int, Timer> timers;
-  XIC inputContext = nullptr;
-  std::unique_ptr<DrawnEditBox> edit;
-  bool destroying = false;
-
-  ~Window() {
-    if (backing) cairo_surface_destroy(backing);
-    if (update) cairo_region_destroy(update);
-    if (inputContext) XDestroyIC(inputContext);
-  }
-  RectI Client() const { return {0, 0, bounds.Width(), bounds.Height()}; }
-};
 
 std::unique_ptr<X11Screen> X11Screen::Open(const std::string& displayName, std::string& error) {
   const char* name = displayName.empty() ? nullptr : displayName.c_str();
@@ -945,220 +816,6 @@ std::optional<Rgb> X11Screen::ShowColorDialog(const ColorDialogRequest&) {
 int X11Screen::ShowMessageBox(WindowHandle owner, const std::string& text,
                               const std::string& caption, int type) {
   return X11Dialog::AskMessage(*this, owner, text, caption, type);
-}
-
-std::vector<WindowHandle>* X11Screen::ModalWindows() {
-  return modalStack.empty() ? nullptr : modalStack.back();
-}
-
-void X11Screen::RunModal(const std::vector<WindowHandle>& accepted,
-                         const std::function<bool()>& finished) {
-  std::vector<WindowHandle> windowsOfModal = accepted;
-  modalStack.push_back(&windowsOfModal);
-  while (!finished() && !interrupted.load()) {
-    WaitAndDispatch(50);
-  }
-  modalStack.pop_back();
-}
-
-bool X11Screen::AcceptsInput(WindowHandle window) const {
-  if (modalStack.empty()) return true;
-  const std::vector<WindowHandle>& accepted = *modalStack.back();
-  for (const Window* w = Find(window); w; w = Find(w->parent)) {
-    if (std::find(accepted.begin(), accepted.end(), w->handle) != accepted.end()) return true;
-  }
-  return false;
-}
-
-// ---- events ----
-
-void X11Screen::WaitAndDispatch(int maxWaitMs) {
-  if (XPending(display) == 0) {
-    int wait = MillisecondsToNextTimer();
-    if (wait < 0 || wait > maxWaitMs) wait = std::max(0, maxWaitMs);
-    pollfd descriptor{ConnectionNumber(display), POLLIN, 0};
-    poll(&descriptor, 1, wait);
-  }
-  Dispatch();
-}
-
-void X11Screen::Dispatch() {
-  // XPending reads what the server has sent; the queue is drained before anything waits again.
-  while (XPending(display) > 0) {
-    XEvent event;
-    XNextEvent(display, &event);
-    if (XFilterEvent(&event, 0)) continue;
-    HandleEvent(event);
-  }
-  FireDueTimers();
-  PaintPending();
-  XFlush(display);
-}
-
-void X11Screen::Sync() {
-  XSync(display, False);
-}
-
-void X11Screen::HandleDestroyNotify(WindowHandle window) {
-  Window* w = Find(window);
-  if (!w || w->destroying) return;
-  DestroyTree(window, true);
-}
-
-void X11Screen::HandleEvent(XEvent& event) {
-  if (clipboard->HandleEvent(event)) return;
-  const WindowHandle handle = Handle(event.xany.window);
-  if (event.type == DestroyNotify) {
-    HandleDestroyNotify(Handle(event.xdestroywindow.window));
-    return;
-  }
-  Window* w = FindOwn(handle);
-  if (!w) return;
-  switch (event.type) {
-  case Expose: {
-    const XExposeEvent& e = event.xexpose;
-    CopyToWindow(*w, {e.x, e.y, e.x + e.width, e.y + e.height});
-    return;
-  }
-  case MapNotify:
-    if (AcceptsInput(focus)) {
-      for (const Window* f = Find(focus); f; f = Find(f->parent)) {
-        if (f->handle == handle) ApplyInputFocus();
-      }
-    }
-    return;
-  case ConfigureNotify:
-    HandleConfigure(*w, event);
-    return;
-  case ClientMessage:
-    if (static_cast<XId>(event.xclient.data.l[0]) == AtomNamed("WM_DELETE_WINDOW")) {
-      Message close;
-      close.kind = MessageKind::Close;
-      SendMessage(handle, close);
-    }
-    return;
-  case ButtonPress:
-  case ButtonRelease:
-    modifierState = event.xbutton.state;
-    if (AcceptsInput(handle)) HandleButton(*w, event);
-    return;
-  case MotionNotify: {
-    modifierState = event.xmotion.state;
-    if (!AcceptsInput(handle)) return;
-    Message move;
-    move.kind = MessageKind::MouseMove;
-    move.position = {event.xmotion.x, event.xmotion.y};
-    move.keyState = KeyStateFrom(event.xmotion.state);
-    SendMessage(handle, move);
-    return;
-  }
-  case KeyPress:
-  case KeyRelease:
-    HandleKey(*w, event);
-    return;
-  default:
-    return;
-  }
-}
-
-void X11Screen::HandleButton(Window& w, const XEvent& event) {
-  const XButtonEvent& e = event.xbutton;
-  const bool press = event.type == ButtonPress;
-  const WindowHandle handle = w.handle;
-  if (e.button == Button4 || e.button == Button5) {
-    if (!press) return;
-    Message wheel;
-    wheel.kind = MessageKind::Wheel;
-    wheel.wheelDelta = e.button == Button4 ? 120 : -120;
-    wheel.position = {e.x_root, e.y_root};
-    wheel.keyState = KeyStateFrom(e.state);
-    SendMessage(handle, wheel);
-    return;
-  }
-  MouseButton button = MouseButton::Left;
-  if (e.button == Button2)
-    button = MouseButton::Middle;
-  else if (e.button == Button3)
-    button = MouseButton::Right;
-  else if (e.button != Button1)
-    return;
-  // X reports the state before the event; messages carry the state after it.
-  const unsigned state =
-      press ? (e.state | ButtonMask(e.button)) : (e.state & ~ButtonMask(e.button));
-  Message m;
-  m.button = button;
-  m.position = {e.x, e.y};
-  m.keyState = KeyStateFrom(state);
-  if (press) {
-    const bool doubled = (w.classStyle & ClassStyle::DoubleClicks) && lastPress.window == handle &&
-                         lastPress.button == e.button &&
-                         e.time - lastPress.time <= kDoubleClickMs &&
-                         std::abs(lastPress.position.x - e.x) <= kDoubleClickDistance &&
-                         std::abs(lastPress.position.y - e.y) <= kDoubleClickDistance;
-    m.kind = doubled ? MessageKind::DoubleClick : MessageKind::ButtonDown;
-    // A third press starts over.
-    lastPress = doubled ? LastPress{} : LastPress{handle, e.button, e.time, {e.x, e.y}};
-  } else {
-    m.kind = MessageKind::ButtonUp;
-  }
-  SendMessage(handle, m);
-}
-
-void X11Screen::HandleKey(Window& w, XEvent& event) {
-  XKeyEvent& e = event.xkey;
-  const bool press = event.type == KeyPress;
-  const Key key = KeyFromKeysym(XLookupKeysym(&e, 0));
-  // The state after this key, for IsKeyDown during its messages.
-  unsigned state = e.state;
-  const unsigned own = key == Key::Shift     ? ShiftMask
-                       : key == Key::Control ? ControlMask
-                       : key == Key::Alt     ? Mod1Mask
-                                             : 0;
-  state = press ? (state | own) : (state & ~own);
-  modifierState = state;
-  if (key != Key::None) {
-    std::erase(keysDown, key);
-    if (press) keysDown.push_back(key);
-  }
-  // Keys go to the focused window of ours, else to the window they arrived at.
-  // While a menu holds the keyboard its window takes them, wherever the focus was.
-  WindowHandle target = FindOwn(focus) ? focus : w.handle;
-  if (!AcceptsInput(target)) target = w.handle;
-  if (!AcceptsInput(target)) return;
-  Message m;
-  m.kind = press ? MessageKind::KeyDown : MessageKind::KeyUp;
-  m.key = key;
-  if (key != Key::None) SendMessage(target, m);
-  if (!press || !IsWindow(target)) return;
-
-  char buffer[64];
-  int length = 0;
-  Window* t = FindOwn(target);
-  if (t && inputMethod && !t->inputContext) {
-    t->inputContext = XCreateIC(inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
-                                XNClientWindow, Xid(target), XNFocusWindow, Xid(target), nullptr);
-  }
-  std::string typed;
-  if (t && t->inputContext) {
-    Status status = 0;
-    KeySym sym = 0;
-    length = Xutf8LookupString(t->inputContext, &e, buffer, sizeof buffer - 1, &sym, &status);
-    if (status == XLookupChars || status == XLookupBoth)
-      typed.assign(buffer, static_cast<std::size_t>(std::max(0, length)));
-  } else {
-    KeySym sym = 0;
-    length = XLookupString(&e, buffer, sizeof buffer - 1, &sym, nullptr);
-    // Latin-1 without an input method.
-    for (int i = 0; i < length; ++i)
-      typed += EncodeUtf8(std::u32string(1, static_cast<unsigned char>(buffer[i])));
-  }
-  for (char32_t c : DecodeUtf8(typed)) {
-    if (!IsWindow(target)) break;
-    Message character;
-    character.kind = MessageKind::Character;
-    character.character = c;
-    SendMessage(target, character);
-  }
 }
 
 } // namespace korvel::window

@@ -17,7 +17,7 @@
 // A window destroyed by someone else (a host that destroys its window, and with
 // it ours, first) is noticed through DestroyNotify and forgotten after its
 // procedure got Destroy; X errors on this connection are ignored (X11ErrorTrap).
-// Everything runs on the user-interface thread.
+// Everything here runs on the ui thread but what is tagged otherwise.
 
 #include "platform/window/WindowSystem.h"
 
@@ -62,7 +62,8 @@ public:
   // Waits for an event or the next due timer, at most `maxWaitMs`, then Dispatch.
   void WaitAndDispatch(int maxWaitMs);
   // Ends every open menu and dialog unanswered, now and until the screen closes: for a program
-  // that is asked to stop. [any thread, signal handlers too]
+  // that is asked to stop; signal handlers may call it too.
+  // [any thread]
   void Interrupt() { interrupted.store(true); }
   // Milliseconds until the next timer is due; -1 when none runs.
   int MillisecondsToNextTimer() const;

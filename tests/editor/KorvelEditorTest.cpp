@@ -1,3 +1,4 @@
+#include "PictureCompare.h"
 #include "RecordingViewContainer.h"
 #include "TemporaryHome.h"
 #include "editor/PWPresetMenu.h"
@@ -7,8 +8,10 @@
 #include "platform/window/HeadlessScreen.h"
 #include "presets/PWPresetsManager.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -71,6 +74,110 @@ TEST_F(KorvelEditorTest, ResizingFromTheGripTellsTheHostsViewContainer) {
   EXPECT_NEAR(scale, 1387.0 / 1110.0, 1e-12);
   graphics->SetViewContainer(nullptr);
   graphics->CloseWindow();
+}
+
+// What one editor shows and does at a density: its size, every control's rectangles, its
+// picture, and the Soft Tran value after a 60-pixel drag up from the knob's centre.
+struct EditorAtDensity {
+  int width = 0, height = 0;
+  std::vector<Rect> rects;
+  cairo_surface_t* picture = nullptr;
+  double before = -1.0;
+  double dragged = -1.0;
+
+  EditorAtDensity() = default;
+  EditorAtDensity(const EditorAtDensity&) = delete;
+  EditorAtDensity& operator=(const EditorAtDensity&) = delete;
+  ~EditorAtDensity() {
+    if (picture) cairo_surface_destroy(picture);
+  }
+};
+
+void Observe(korvel::window::HeadlessScreen& screen, Korvel& plug, EditorAtDensity& seen) {
+  auto* graphics = dynamic_cast<IPlugGraphics*>(plug.GetEditor());
+  ASSERT_NE(graphics, nullptr);
+  seen.width = graphics->Width();
+  seen.height = graphics->Height();
+  IControl* softTran = nullptr;
+  for (int i = 0; i < graphics->ControlCount(); ++i) {
+    IControl* c = graphics->GetControl(i);
+    for (const Rect& r : {c->rect, c->targetRect, c->designRect})
+      seen.rects.push_back(r);
+    if (c->paramIdx == Korvel::kSoftTran) softTran = c;
+  }
+  ASSERT_NE(softTran, nullptr);
+  const auto frame = screen.CreateFrame({0, 0, 2000, 700});
+  ASSERT_NE(graphics->OpenWindow(frame), korvel::window::WindowHandle::None);
+  screen.AdvanceClock(100);
+  seen.picture = screen.CaptureWindow(graphics->GetWindow());
+  seen.before = softTran->Value();
+  const Rect& knob = softTran->targetRect;
+  screen.Drag(graphics->GetWindow(),
+              {static_cast<int>((knob.left + knob.right) / 2),
+               static_cast<int>((knob.top + knob.bottom) / 2)},
+              0, -60, 6);
+  seen.dragged = softTran->Value();
+  graphics->CloseWindow();
+}
+
+// A Korvel made on the current screen, with the user scale `userScale` restored.
+std::unique_ptr<Korvel> MakeAt(double userScale) {
+  auto plug = std::make_unique<Korvel>();
+  plug->RestoreEditorScale(userScale);
+  return plug;
+}
+
+TEST(KorvelEditorDensity, AnEditorTakesTheScreensDensityAsAnEditorMadeThere) {
+  struct Case {
+    int made, shown, shownAgain;
+    double userScale;
+  } cases[] = {
+      {96, 144, 96, 1.0},  // an LV2 instance made before its UI, on a denser screen and back
+      {144, 96, 120, 1.0}, // made while a denser screen was current
+      {96, 120, 144, 1.3}, // a restored user scale is kept
+  };
+  korvel::test::TemporaryHome home;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.made << " dpi, shown at " << c.shown << " then "
+                                    << c.shownAgain << ", user scale " << c.userScale);
+    std::unique_ptr<Korvel> plug;
+    {
+      korvel::window::HeadlessScreen made{{c.made, c.made}};
+      plug = MakeAt(c.userScale);
+    }
+    for (const int dpi : {c.shown, c.shownAgain}) {
+      SCOPED_TRACE(testing::Message() << "at " << dpi << " dpi");
+      korvel::window::HeadlessScreen screen{{dpi, dpi}};
+      EditorAtDensity expected, seen;
+      {
+        auto fresh = MakeAt(c.userScale);
+        Observe(screen, *fresh, expected);
+      }
+      plug->GetEditor()->AdoptScreenDensity();
+      Observe(screen, *plug, seen);
+      EXPECT_EQ(seen.width, expected.width);
+      EXPECT_EQ(seen.height, expected.height);
+      EXPECT_EQ(seen.width, std::lround(static_cast<int>(dpi / 96.0 * 740) * c.userScale));
+      ASSERT_EQ(seen.rects.size(), expected.rects.size());
+      for (std::size_t i = 0; i < seen.rects.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "control " << i / 3 << ", rectangle " << i % 3);
+        EXPECT_EQ(seen.rects[i].left, expected.rects[i].left);
+        EXPECT_EQ(seen.rects[i].top, expected.rects[i].top);
+        EXPECT_EQ(seen.rects[i].right, expected.rects[i].right);
+        EXPECT_EQ(seen.rects[i].bottom, expected.rects[i].bottom);
+      }
+      ASSERT_NE(seen.picture, nullptr);
+      ASSERT_NE(expected.picture, nullptr);
+      EXPECT_EQ(korvel::test::DifferentPixels(seen.picture, expected.picture), 0);
+      // The same gearing: the drag moves the knob by what it moves a fresh one.
+      EXPECT_EQ(seen.before, expected.before);
+      EXPECT_GT(expected.dragged, expected.before);
+      EXPECT_EQ(seen.dragged, expected.dragged);
+      // The next round starts from the values a fresh editor starts from.
+      plug->GetParameter(Korvel::kSoftTran)->SetFromNormalized(expected.before);
+      plug->GetEditor()->UpdateControlsFromParameter(Korvel::kSoftTran, expected.before, true);
+    }
+  }
 }
 
 } // namespace

@@ -104,7 +104,7 @@ TEST_F(Dialogs, ClickWhileTheBoxHasRegainedTheFocusCancels) {
   screen.TypeText("5");
   screen.SetFocus(hostTop); // focus away commits ...
   screen.SetFocus(Box());   // ... unless the box gets it back before the tick
-  EXPECT_EQ(graphics->GetTextEntryState(), IGraphicsWin::kTextEntryFocused);
+  EXPECT_EQ(graphics->GetTextEntryState(), TextEntryBox::kFocused);
   Tick(); // state 1 is neither commit nor cancel: the box stays
   ASSERT_NE(Box(), WindowHandle::None);
   screen.SetFocus(hostTop);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 // clang-format on
 
+#include "PictureCompare.h"
 #include "TempDirectory.h"
 #include "TemporaryHome.h"
 #include "XTestInput.h"
@@ -43,6 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace kw = korvel::window;
 using Event = HostAutomation::Event;
+using korvel::test::DifferentPixels;
 using korvel::test::TemporaryHome;
 using korvel::test::XTestInput;
 using korvel::test::XvfbServer;
@@ -96,26 +98,6 @@ bool SameEvents(const std::vector<Event>& a, const std::vector<Event>& b, std::s
     }
   }
   return true;
-}
-
-// Pixels that differ between two RGB24 pictures; -1 when their sizes differ.
-long DifferentPixels(cairo_surface_t* a, cairo_surface_t* b) {
-  const int width = cairo_image_surface_get_width(a);
-  const int height = cairo_image_surface_get_height(a);
-  if (width != cairo_image_surface_get_width(b) || height != cairo_image_surface_get_height(b))
-    return -1;
-  cairo_surface_flush(a);
-  cairo_surface_flush(b);
-  long differing = 0;
-  for (int y = 0; y < height; ++y) {
-    const auto* rowA = reinterpret_cast<const std::uint32_t*>(
-        cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
-    const auto* rowB = reinterpret_cast<const std::uint32_t*>(
-        cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
-    for (int x = 0; x < width; ++x)
-      differing += (rowA[x] & 0xFFFFFFu) != (rowB[x] & 0xFFFFFFu);
-  }
-  return differing;
 }
 
 class X11Editor : public ::testing::Test {

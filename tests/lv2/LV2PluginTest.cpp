@@ -9,6 +9,7 @@
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -350,6 +351,48 @@ TEST_F(KorvelLV2, RunAllocatesNothing) {
   lilv_instance_free(
       lilv_plugin_instantiate(host.Plugin(kStereoUri), 48000.0, host.Features(HostFeatures::None)));
   EXPECT_GT(counter.Count(), 0u);
+}
+
+// A host automating every parameter: each block every control port has moved between a quarter
+// and three quarters of its range, so every run() hands sixteen changes to the engine's setters.
+// None of it may allocate or lock.
+TEST_F(KorvelLV2, RunWithEveryControlMovingTakesNoLockAndAllocatesNothing) {
+  for (const char* uri : {kStereoUri, kMonoUri}) {
+    SCOPED_TRACE(uri);
+    auto instance = Instance(uri);
+    ASSERT_TRUE(instance);
+    const LilvPlugin* plugin = instance->Plugin();
+    // The ports are connected to floats of this test's own, so no lookup by symbol runs below.
+    std::array<float, std::size(kSymbols)> ports{}, low{}, high{};
+    for (std::size_t i = 0; i < std::size(kSymbols); ++i) {
+      LilvNode* symbol = lilv_new_string(host.World(), kSymbols[i]);
+      const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin, symbol);
+      lilv_node_free(symbol);
+      ASSERT_NE(port, nullptr) << kSymbols[i];
+      LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+      lilv_port_get_range(plugin, port, &def, &min, &max);
+      const float lo = lilv_node_as_float(min), hi = lilv_node_as_float(max);
+      for (LilvNode* node : {def, min, max})
+        lilv_node_free(node);
+      low[i] = lo + 0.25f * (hi - lo);
+      high[i] = lo + 0.75f * (hi - lo);
+      lilv_instance_connect_port(instance->Raw(), lilv_port_get_index(plugin, port), &ports[i]);
+    }
+    const auto last = static_cast<std::size_t>(instance->Channels() - 1);
+    Audio input = Noise(instance->Channels(), 256);
+    Audio output(last + 1, std::vector<float>(256));
+    const float* in[] = {input[0].data(), input[last].data()};
+    float* out[] = {output[0].data(), output[last].data()};
+    ports = low;
+    instance->Run(in, out, 256);
+    AllocationCounter counter;
+    for (int block = 0; block < 64; ++block) {
+      ports = block % 2 == 0 ? high : low;
+      instance->Run(in, out, 256);
+    }
+    EXPECT_EQ(counter.Count(), 0u);
+    EXPECT_EQ(counter.Locks(), 0u);
+  }
 }
 
 TEST_F(KorvelLV2, RefusesARateItsFiltersCannotRunAtWithAMessage) {

@@ -5,9 +5,13 @@
 #include "IPlug/IPlugLV2.h"
 #include "IPlug/IPlugParameter.h"
 #include "LV2TestSupport.h"
+#include "PictureCompare.h"
 #include "TempDirectory.h"
 #include "XTestInput.h"
 #include "XvfbServer.h"
+#include "equaliser/Korvel.h"
+#include "graphics/IPlugGraphics.h"
+#include "platform/window/HeadlessScreen.h"
 #include "platform/window/X11PopupMenu.h"
 
 #include <atomic>
@@ -216,6 +220,70 @@ TEST_F(LV2Ui, OpensInTheHostsWindowAndTellsItsSize) {
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(cairo_image_surface_get_width(picture), 740);
   cairo_surface_destroy(picture);
+}
+
+// What a fresh editor made on the headless screen at `dpi` shows, and the Soft Tran port value a
+// 60-pixel drag up from the knob's centre gives there.
+struct HeadlessEditor {
+  cairo_surface_t* picture = nullptr;
+  int width = 0, height = 0;
+  float softTranAfterDrag = -1.0f;
+
+  explicit HeadlessEditor(int dpi) {
+    korvel::window::HeadlessScreen screen{{dpi, dpi}};
+    const std::unique_ptr<Korvel> plug(CreateKorvel());
+    if (!plug) return;
+    IGraphics* editor = plug->GetEditor();
+    width = editor->Width();
+    height = editor->Height();
+    if (editor->OpenWindow(screen.CreateFrame({0, 0, 2000, 700})) ==
+        korvel::window::WindowHandle::None)
+      return;
+    screen.AdvanceClock(100);
+    picture = screen.CaptureWindow(editor->GetWindow());
+    const double s = dpi / 96.0;
+    screen.Drag(editor->GetWindow(),
+                {static_cast<int>(kSoftTranX * s), static_cast<int>(kSoftTranY * s)}, 0, -60, 6);
+    const IPlugParameter* softTran = plug->GetParameter(Korvel::kSoftTran);
+    for (int i = 0; i < editor->ControlCount(); ++i) {
+      if (editor->GetControl(i)->paramIdx == Korvel::kSoftTran)
+        softTranAfterDrag =
+            static_cast<float>(softTran->FromNormalized(editor->GetControl(i)->Value()));
+    }
+    editor->CloseWindow();
+  }
+  ~HeadlessEditor() {
+    if (picture) cairo_surface_destroy(picture);
+  }
+  HeadlessEditor(const HeadlessEditor&) = delete;
+  HeadlessEditor& operator=(const HeadlessEditor&) = delete;
+};
+
+// The instance is made before any UI, with no screen current; its UI opens on a screen whose
+// resource database says 144 dpi.
+TEST_F(LV2Ui, OpensAtTheScreensDensityAsAnEditorMadeThere) {
+  const HeadlessEditor expected(144);
+  ASSERT_NE(expected.picture, nullptr);
+  ASSERT_EQ(expected.width, 1110);
+  input->DestroyWindow(parent);
+  parent = input->CreateWindow(0, 0, 1200, 400);
+  input->SetResources("Xft.dpi:\t144\n");
+  const bool opened = OpenUi();
+  input->SetResources(nullptr);
+  ASSERT_TRUE(opened);
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_EQ(sizes.back(), (std::pair{expected.width, expected.height}));
+  const auto editor = reinterpret_cast<unsigned long>(widget);
+  cairo_surface_t* picture = input->Capture(editor);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(DifferentPixels(picture, expected.picture), 0);
+  cairo_surface_destroy(picture);
+
+  Drive([](XTestInput& in) { in.Drag(kSoftTranX * 3 / 2, kSoftTranY * 3 / 2, 0, -60, 6); });
+  const std::vector<PortWrite> softTran = WritesTo(kSoftTranPort);
+  ASSERT_FALSE(softTran.empty());
+  EXPECT_GT(expected.softTranAfterDrag, 0.0f);
+  EXPECT_EQ(softTran.back().value, expected.softTranAfterDrag);
 }
 
 TEST_F(LV2Ui, EditsReachTheControlPortInsideTouchesAndNoRunUndoesThem) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -263,6 +264,86 @@ TEST(EqEngine, ConcurrentSettersLeaveConsistentCoefficients) {
     if (got.beta != want.beta || got.gamma != want.gamma || got.h != want.h) ++inconsistent;
   }
   EXPECT_EQ(inconsistent, 0);
+}
+
+// Bit for bit: the coefficient sets are plain structs of doubles.
+template <typename Coefficients>
+bool SameSet(const Coefficients& a, const Coefficients& b) {
+  return std::memcmp(&a, &b, sizeof(Coefficients)) == 0;
+}
+
+bool SameFilters(const EqStage& a, const EqStage& b) {
+  const EqStage::Bypass x = a.LoadBypass(), y = b.LoadBypass();
+  return SameSet(a.LowShelf().Load(), b.LowShelf().Load()) &&
+         SameSet(a.Peak().Load(), b.Peak().Load()) &&
+         SameSet(a.HighShelf().Load(), b.HighShelf().Load()) &&
+         SameSet(a.HighPass().Load(), b.HighPass().Load()) && x.lowShelf == y.lowShelf &&
+         x.peak == y.peak && x.highShelf == y.highShelf && x.highPass == y.highPass;
+}
+
+// A host automating a few parameters in a loop while the editor sets the same and others: a
+// setter that finds the other applying requests leaves its own to it, and none may be lost or
+// applied out of order. Each thread ends on values it never set before; afterwards every
+// filter has the coefficients of the last value of each parameter (for the Mid band, which
+// both set, the last value of one of them), and a lost request leaves an earlier one's.
+TEST(EqEngine, ConcurrentSettersApplyEveryParametersLastValue) {
+  struct Sequence {
+    int index;
+    double a, b, last; // alternated, then the last
+  };
+  const Sequence host[] = {{1, 60.0, 300.0, 120.0}, {2, -9.0, 9.0, 4.5},    {3, 0.5, 5.0, 2.2},
+                           {4, -6.0, 6.0, 3.0},     {7, 20.0, 200.0, 90.0}, {11, 0.0, 1.0, 1.0}};
+  const Sequence editor[] = {{3, 0.8, 7.0, 1.4},   {4, -12.0, 12.0, -7.5}, {5, 3.0, 12.0, 6.0},
+                             {6, -4.0, 8.0, -2.0}, {9, 1.0, 0.0, 1.0},     {12, 0.0, 1.0, 1.0}};
+  // The editor's few changes land while the host's loop is busy applying its own.
+  const auto run = [](EqEngine& engine, const auto& sequences, int rounds) {
+    for (int round = 0; round < rounds; ++round)
+      for (const Sequence& s : sequences)
+        Set(engine, s.index, round % 2 ? s.b : s.a, kRate);
+    for (const Sequence& s : sequences)
+      Set(engine, s.index, s.last, kRate);
+  };
+  int wrong = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    auto engine = DefaultEngine();
+    std::atomic<int> waiting{2};
+    auto release = [&] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) {
+      }
+    };
+    std::thread first([&] {
+      release();
+      run(*engine, host, 24);
+    });
+    std::thread second([&] {
+      release();
+      run(*engine, editor, 3);
+    });
+    first.join();
+    second.join();
+    bool matches = false;
+    // The Mid band's last frequency and gain may each come from either thread.
+    for (const int frequencyFrom : {0, 1})
+      for (const int gainFrom : {0, 1}) {
+        EqStage expected(4 * kRate);
+        for (int i = 0; i < 16; ++i)
+          expected.SetParameter(i, kParameterRanges[i].defaultValue);
+        for (const Sequence& s : host)
+          expected.SetParameter(s.index, s.last);
+        for (const Sequence& s : editor)
+          expected.SetParameter(s.index, s.last);
+        expected.SetParameter(3, frequencyFrom ? editor[0].last : host[2].last);
+        expected.SetParameter(4, gainFrom ? editor[1].last : host[3].last);
+        bool all = true;
+        for (int channel : {0, 1})
+          for (int position : {0, 1})
+            all = all && SameFilters(engine->Stage(channel, position), expected);
+        matches = matches || all;
+      }
+    wrong += !matches || !engine->IsBypassed();
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 // A setter moves the high-pass and the Mid band between two settings while the audio thread
