@@ -84,9 +84,9 @@ KERNEL_INLINE void LoadKernel(KernelState& s, EqStage* const stages[4],
   transient.candidate = scratch + 3 * kTransientRing;
 }
 
-// The whole chain, chunk by chunk. The states run in copies of their own: used
-// in place in the one struct with the rest, the plain x86-64 build ran 1-2 %
-// slower.
+// The whole chain, chunk by chunk. The states run in copies of their own, as
+// they did before the kernel had a state record: used in place there, the
+// plain x86-64 build measured about 1 % slower, at the edge of the noise.
 KERNEL_INLINE void RunChunks(KernelState& s, const EngineKernelJob& job) {
   HalfBandLanes up1 = s.up1, up2 = s.up2;
   BandLanes bands = s.bands;
