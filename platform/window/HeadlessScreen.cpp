@@ -1,6 +1,7 @@
 #include "platform/window/HeadlessScreen.h"
 
 #include "platform/window/Utf8.h"
+#include "platform/window/WindowRecord.h"
 
 #include <algorithm>
 #include <cassert>
@@ -29,18 +30,8 @@ int ButtonIndex(MouseButton button) {
 
 } // namespace
 
-struct HeadlessScreen::Window {
-  WindowHandle handle = WindowHandle::None;
-  std::string className;
-  std::uint32_t classStyle = 0;
-  std::uint32_t style = 0;
-  WindowHandle parent = WindowHandle::None;
-  std::vector<WindowHandle> children; // bottom to top
-  RectI bounds;                       // relative to the parent's client area
-  std::intptr_t userData = 0;
-  WindowProcedure procedure = nullptr;
+struct HeadlessScreen::Window : WindowRecord {
   cairo_surface_t* surface = nullptr;
-  cairo_region_t* update = nullptr;
   std::map<int, std::pair<Timer, std::uint64_t>> timers; // id -> timer, start order
   std::uint32_t processId = 0;
   // Edit boxes.
@@ -52,9 +43,7 @@ struct HeadlessScreen::Window {
 
   ~Window() {
     if (surface) cairo_surface_destroy(surface);
-    if (update) cairo_region_destroy(update);
   }
-  RectI Client() const { return {0, 0, bounds.Width(), bounds.Height()}; }
 };
 
 HeadlessScreen::HeadlessScreen(const HeadlessScreenSettings& s) : settings(s) {
@@ -115,7 +104,6 @@ WindowHandle HeadlessScreen::CreateWindow(const WindowCreation& creation) {
   w->processId = static_cast<std::uint32_t>(getpid());
   w->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(0, w->bounds.Width()),
                                           std::max(0, w->bounds.Height()));
-  w->update = cairo_region_create();
   w->text = DecodeUtf8(creation.title);
   const WindowHandle handle = w->handle;
   if (w->className == kFrameClass) {
@@ -248,17 +236,7 @@ bool HeadlessScreen::SetWindowBounds(WindowHandle window, const RectI& bounds,
                                      std::uint32_t flags) {
   Window* w = Find(window);
   if (!w) return false;
-  RectI next = w->bounds;
-  if (!(flags & BoundsFlags::KeepPosition)) {
-    next.right += bounds.left - next.left;
-    next.bottom += bounds.top - next.top;
-    next.left = bounds.left;
-    next.top = bounds.top;
-  }
-  if (!(flags & BoundsFlags::KeepSize)) {
-    next.right = next.left + bounds.Width();
-    next.bottom = next.top + bounds.Height();
-  }
+  const RectI next = w->NextBounds(bounds, flags);
   if (next.Width() != w->bounds.Width() || next.Height() != w->bounds.Height()) {
     cairo_surface_t* grown = cairo_image_surface_create(
         CAIRO_FORMAT_RGB24, std::max(0, next.Width()), std::max(0, next.Height()));
@@ -598,43 +576,21 @@ void HeadlessScreen::Wheel(WindowHandle window, PointI point, int delta) {
 // ---- painting ----
 
 void HeadlessScreen::Invalidate(WindowHandle window, const RectI* rect, bool) {
-  Window* w = Find(window);
-  if (!w) return;
-  const RectI client = w->Client();
-  RectI r = rect ? *rect : client;
-  r.left = std::max(r.left, 0);
-  r.top = std::max(r.top, 0);
-  r.right = std::min(r.right, client.right);
-  r.bottom = std::min(r.bottom, client.bottom);
-  if (r.IsEmpty()) return;
-  const cairo_rectangle_int_t area{r.left, r.top, r.Width(), r.Height()};
-  cairo_region_union_rectangle(w->update, &area);
+  if (Window* w = Find(window)) w->update.Add(rect, w->Client());
 }
 
 void HeadlessScreen::Validate(WindowHandle window, const RectI* rect) {
-  Window* w = Find(window);
-  if (!w) return;
-  if (!rect) {
-    cairo_region_destroy(w->update);
-    w->update = cairo_region_create();
-    return;
-  }
-  if (rect->IsEmpty()) return;
-  const cairo_rectangle_int_t area{rect->left, rect->top, rect->Width(), rect->Height()};
-  cairo_region_subtract_rectangle(w->update, &area);
+  if (Window* w = Find(window)) w->update.Remove(rect);
 }
 
 RectI HeadlessScreen::GetUpdateRect(WindowHandle window) const {
   const Window* w = Find(window);
-  if (!w || cairo_region_is_empty(w->update)) return {};
-  cairo_rectangle_int_t extents;
-  cairo_region_get_extents(w->update, &extents);
-  return {extents.x, extents.y, extents.x + extents.width, extents.y + extents.height};
+  return w ? w->update.Bounds() : RectI{};
 }
 
 void HeadlessScreen::UpdateNow(WindowHandle window) {
   Window* w = Find(window);
-  if (w && !cairo_region_is_empty(w->update)) PaintWindow(*w);
+  if (w && !w->update.IsEmpty()) PaintWindow(*w);
 }
 
 void HeadlessScreen::PaintWindow(Window& w) {
@@ -646,7 +602,7 @@ void HeadlessScreen::PaintWindow(Window& w) {
 void HeadlessScreen::PaintPending() {
   std::vector<WindowHandle> pending;
   for (const auto& [id, w] : windows) {
-    if (!cairo_region_is_empty(w->update)) pending.push_back(w->handle);
+    if (!w->update.IsEmpty()) pending.push_back(w->handle);
   }
   for (WindowHandle h : pending)
     UpdateNow(h);

@@ -214,7 +214,6 @@ WindowHandle X11Screen::CreateWindow(const WindowCreation& creation) {
   w->bounds = b;
   w->procedure = cls->second.procedure;
   w->title = creation.title;
-  w->update = cairo_region_create();
   ResizeBacking(*w, b.Width(), b.Height());
   if (w->className == kEditClass)
     w->edit = std::make_unique<DrawnEditBox>(w->handle, creation.title);
@@ -408,17 +407,7 @@ void X11Screen::ResizeBacking(Window& w, int width, int height) {
 bool X11Screen::SetWindowBounds(WindowHandle window, const RectI& bounds, std::uint32_t flags) {
   Window* w = Find(window);
   if (!w) return false;
-  RectI next = w->bounds;
-  if (!(flags & BoundsFlags::KeepPosition)) {
-    next.right += bounds.left - next.left;
-    next.bottom += bounds.top - next.top;
-    next.left = bounds.left;
-    next.top = bounds.top;
-  }
-  if (!(flags & BoundsFlags::KeepSize)) {
-    next.right = next.left + bounds.Width();
-    next.bottom = next.top + bounds.Height();
-  }
+  const RectI next = w->NextBounds(bounds, flags);
   const unsigned width = static_cast<unsigned>(std::max(1, next.Width()));
   const unsigned height = static_cast<unsigned>(std::max(1, next.Height()));
   if (w->foreign) {
@@ -654,43 +643,21 @@ void X11Screen::SetCursorPosition(PointI screenPoint) {
 // ---- painting ----
 
 void X11Screen::Invalidate(WindowHandle window, const RectI* rect, bool) {
-  Window* w = FindOwn(window);
-  if (!w) return;
-  const RectI client = w->Client();
-  RectI r = rect ? *rect : client;
-  r.left = std::max(r.left, 0);
-  r.top = std::max(r.top, 0);
-  r.right = std::min(r.right, client.right);
-  r.bottom = std::min(r.bottom, client.bottom);
-  if (r.IsEmpty()) return;
-  const cairo_rectangle_int_t area{r.left, r.top, r.Width(), r.Height()};
-  cairo_region_union_rectangle(w->update, &area);
+  if (Window* w = FindOwn(window)) w->update.Add(rect, w->Client());
 }
 
 void X11Screen::Validate(WindowHandle window, const RectI* rect) {
-  Window* w = FindOwn(window);
-  if (!w) return;
-  if (!rect) {
-    cairo_region_destroy(w->update);
-    w->update = cairo_region_create();
-    return;
-  }
-  if (rect->IsEmpty()) return;
-  const cairo_rectangle_int_t area{rect->left, rect->top, rect->Width(), rect->Height()};
-  cairo_region_subtract_rectangle(w->update, &area);
+  if (Window* w = FindOwn(window)) w->update.Remove(rect);
 }
 
 RectI X11Screen::GetUpdateRect(WindowHandle window) const {
   const Window* w = FindOwn(window);
-  if (!w || cairo_region_is_empty(w->update)) return {};
-  cairo_rectangle_int_t extents;
-  cairo_region_get_extents(w->update, &extents);
-  return {extents.x, extents.y, extents.x + extents.width, extents.y + extents.height};
+  return w ? w->update.Bounds() : RectI{};
 }
 
 void X11Screen::UpdateNow(WindowHandle window) {
   Window* w = FindOwn(window);
-  if (w && !cairo_region_is_empty(w->update)) {
+  if (w && !w->update.IsEmpty()) {
     Message paint;
     paint.kind = MessageKind::Paint;
     SendMessage(window, paint);
@@ -700,7 +667,7 @@ void X11Screen::UpdateNow(WindowHandle window) {
 void X11Screen::PaintPending() {
   std::vector<WindowHandle> pending;
   for (const auto& [handle, w] : windows) {
-    if (!w->foreign && !cairo_region_is_empty(w->update)) pending.push_back(handle);
+    if (!w->foreign && !w->update.IsEmpty()) pending.push_back(handle);
   }
   for (WindowHandle handle : pending)
     UpdateNow(handle);
