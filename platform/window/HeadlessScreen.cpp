@@ -59,30 +59,25 @@ HeadlessScreen::~HeadlessScreen() {
 }
 
 HeadlessScreen::Window* HeadlessScreen::Find(WindowHandle window) const {
-  const auto it = windows.find(Id(window));
+  const auto it = windows.find(window);
   return it == windows.end() ? nullptr : it->second.get();
 }
 
+// Every window of this screen is its own.
+WindowRecord* HeadlessScreen::Record(WindowHandle window) const {
+  return Find(window);
+}
+
+WindowRecord* HeadlessScreen::OwnRecord(WindowHandle window) const {
+  return Find(window);
+}
+
+bool HeadlessScreen::ClassInUse(std::string_view name) const {
+  return std::any_of(windows.begin(), windows.end(),
+                     [name](const auto& entry) { return entry.second->className == name; });
+}
+
 // ---- classes and windows ----
-
-bool HeadlessScreen::RegisterClass(const WindowClass& windowClass) {
-  if (windowClass.name.empty() || windowClass.procedure == nullptr) return false;
-  return classes.emplace(windowClass.name, windowClass).second;
-}
-
-bool HeadlessScreen::UnregisterClass(std::string_view name) {
-  const auto it = classes.find(name);
-  if (it == classes.end()) return false;
-  for (const auto& [id, w] : windows) {
-    if (w->className == name) return false;
-  }
-  classes.erase(it);
-  return true;
-}
-
-bool HeadlessScreen::IsClassRegistered(std::string_view name) const {
-  return classes.find(name) != classes.end();
-}
 
 WindowHandle HeadlessScreen::CreateWindow(const WindowCreation& creation) {
   const auto cls = classes.find(creation.className);
@@ -112,18 +107,10 @@ WindowHandle HeadlessScreen::CreateWindow(const WindowCreation& creation) {
     cairo_paint(cr);
     cairo_destroy(cr);
   }
-  windows.emplace(Id(handle), std::move(w));
+  windows.emplace(handle, std::move(w));
   if (parent) parent->children.push_back(handle);
   Invalidate(handle, nullptr, true);
-
-  Message create;
-  create.kind = MessageKind::Create;
-  create.createParameter = creation.createParameter;
-  if (SendMessage(handle, create) == -1) {
-    DestroyWindow(handle);
-    return WindowHandle::None;
-  }
-  return IsWindow(handle) ? handle : WindowHandle::None;
+  return SendCreate(handle, creation);
 }
 
 bool HeadlessScreen::DestroyWindow(WindowHandle window) {
@@ -149,24 +136,11 @@ void HeadlessScreen::DestroyTree(WindowHandle window) {
     std::erase(parent->children, window);
   }
   frameKeys.erase(Id(window));
-  windows.erase(Id(window));
+  windows.erase(window);
 }
 
 bool HeadlessScreen::IsWindow(WindowHandle window) const {
   return Find(window) != nullptr;
-}
-
-WindowHandle HeadlessScreen::GetParent(WindowHandle window) const {
-  const Window* w = Find(window);
-  return w ? w->parent : WindowHandle::None;
-}
-
-WindowHandle HeadlessScreen::GetRootAncestor(WindowHandle window) const {
-  const Window* w = Find(window);
-  if (!w) return WindowHandle::None;
-  while (const Window* parent = Find(w->parent))
-    w = parent;
-  return w->handle;
 }
 
 std::vector<WindowHandle> HeadlessScreen::GetTopLevelWindows() const {
@@ -177,24 +151,9 @@ std::vector<WindowHandle> HeadlessScreen::GetTopLevelWindows() const {
   return result;
 }
 
-std::uint32_t HeadlessScreen::GetStyle(WindowHandle window) const {
-  const Window* w = Find(window);
-  return w ? w->style : 0;
-}
-
-std::string HeadlessScreen::GetClassName(WindowHandle window) const {
-  const Window* w = Find(window);
-  return w ? w->className : std::string();
-}
-
 std::uint32_t HeadlessScreen::GetProcessId(WindowHandle window) const {
   const Window* w = Find(window);
   return w ? w->processId : 0;
-}
-
-std::vector<WindowHandle> HeadlessScreen::GetChildren(WindowHandle window) const {
-  const Window* w = Find(window);
-  return w ? w->children : std::vector<WindowHandle>{};
 }
 
 WindowHandle HeadlessScreen::CreateFrame(const RectI& bounds, WindowHandle parent,
@@ -269,57 +228,13 @@ PointI HeadlessScreen::ScreenToClient(WindowHandle window, PointI point) const {
 
 // ---- user data, procedures, messages ----
 
-std::intptr_t HeadlessScreen::GetUserData(WindowHandle window) const {
-  const Window* w = Find(window);
-  return w ? w->userData : 0;
-}
-
-void HeadlessScreen::SetUserData(WindowHandle window, std::intptr_t data) {
-  if (Window* w = Find(window)) w->userData = data;
-}
-
-WindowProcedure HeadlessScreen::GetProcedure(WindowHandle window) const {
-  const Window* w = Find(window);
-  return w ? w->procedure : nullptr;
-}
-
-WindowProcedure HeadlessScreen::SetProcedure(WindowHandle window, WindowProcedure procedure) {
-  Window* w = Find(window);
-  if (!w || procedure == nullptr) return nullptr;
-  return std::exchange(w->procedure, procedure);
-}
-
-std::intptr_t HeadlessScreen::SendMessage(WindowHandle window, Message& message) {
-  const Window* w = Find(window);
-  if (!w) return 0;
-  // The procedure may destroy the window, so nothing of it is touched afterwards.
-  const WindowProcedure procedure = w->procedure;
-  return procedure(window, message);
-}
-
 std::intptr_t HeadlessScreen::DefaultProcedure(WindowHandle window, Message& message) {
   Window* w = Find(window);
   if (!w) return 0;
   if (w->className == kEditClass) return EditDefault(*w, message);
-  switch (message.kind) {
-  case MessageKind::Close:
-    DestroyWindow(window);
-    return 0;
-  case MessageKind::Paint: {
-    PaintSession session = BeginPaint(window);
-    EndPaint(window, session);
-    return 0;
-  }
-  case MessageKind::KeyDown:
-    if (w->className == kFrameClass) frameKeys[Id(window)].push_back(message.key);
-    return 0;
-  case MessageKind::Wheel:
-    // An unhandled wheel turn travels up to the parent.
-    if (w->parent != WindowHandle::None) return SendMessage(w->parent, message);
-    return 0;
-  default:
-    return 0;
-  }
+  if (message.kind == MessageKind::KeyDown && w->className == kFrameClass)
+    frameKeys[Id(window)].push_back(message.key);
+  return PlainDefault(window, message);
 }
 
 // ---- timers and time ----
@@ -387,21 +302,7 @@ void HeadlessScreen::ReleaseCapture() {
 }
 
 void HeadlessScreen::SetFocus(WindowHandle window) {
-  if (!IsWindow(window)) window = WindowHandle::None;
-  if (window == focus) return;
-  const WindowHandle old = std::exchange(focus, window);
-  if (old != WindowHandle::None) {
-    Message lost;
-    lost.kind = MessageKind::FocusLost;
-    lost.source = window;
-    SendMessage(old, lost);
-  }
-  if (window != WindowHandle::None && focus == window) {
-    Message gained;
-    gained.kind = MessageKind::FocusGained;
-    gained.source = old;
-    SendMessage(window, gained);
-  }
+  MoveFocus(IsWindow(window) ? window : WindowHandle::None);
 }
 
 bool HeadlessScreen::IsKeyDown(Key key) const {
@@ -574,19 +475,6 @@ void HeadlessScreen::Wheel(WindowHandle window, PointI point, int delta) {
 }
 
 // ---- painting ----
-
-void HeadlessScreen::Invalidate(WindowHandle window, const RectI* rect, bool) {
-  if (Window* w = Find(window)) w->update.Add(rect, w->Client());
-}
-
-void HeadlessScreen::Validate(WindowHandle window, const RectI* rect) {
-  if (Window* w = Find(window)) w->update.Remove(rect);
-}
-
-RectI HeadlessScreen::GetUpdateRect(WindowHandle window) const {
-  const Window* w = Find(window);
-  return w ? w->update.Bounds() : RectI{};
-}
 
 void HeadlessScreen::UpdateNow(WindowHandle window) {
   Window* w = Find(window);

@@ -11,7 +11,7 @@
 // installed); destroying it removes it again.
 
 #include "platform/window/HeadlessModals.h"
-#include "platform/window/WindowSystem.h"
+#include "platform/window/WindowTree.h"
 
 #include <cstdint>
 #include <map>
@@ -30,7 +30,7 @@ struct HeadlessScreenSettings {
   int height = 1080;
 };
 
-class HeadlessScreen final : public WindowSystem {
+class HeadlessScreen final : public WindowTree {
 public:
   explicit HeadlessScreen(const HeadlessScreenSettings& settings = {});
   ~HeadlessScreen() override;
@@ -59,7 +59,6 @@ public:
   // new image surface the caller destroys; nullptr for an unknown window.
   cairo_surface_t* CaptureWindow(WindowHandle window) const;
   bool WriteWindowPng(WindowHandle window, const std::string& path) const;
-  std::vector<WindowHandle> GetChildren(WindowHandle window) const override;
 
   // ---- driver: input ----
   // Mouse input goes to the capturing window, else to the deepest visible
@@ -113,43 +112,26 @@ public:
   const std::vector<std::string>& OpenedUrls() const { return modals.OpenedUrls(); }
   int CursorShowCount() const { return cursorCount; }
 
-  // ---- WindowSystem ----
-  bool RegisterClass(const WindowClass& windowClass) override;
-  bool UnregisterClass(std::string_view name) override;
-  bool IsClassRegistered(std::string_view name) const override;
+  // ---- WindowSystem (the rest: WindowTree) ----
   WindowHandle CreateWindow(const WindowCreation& creation) override;
   bool DestroyWindow(WindowHandle window) override;
   bool IsWindow(WindowHandle window) const override;
-  WindowHandle GetParent(WindowHandle window) const override;
-  WindowHandle GetRootAncestor(WindowHandle window) const override;
   std::vector<WindowHandle> GetTopLevelWindows() const override;
-  std::uint32_t GetStyle(WindowHandle window) const override;
-  std::string GetClassName(WindowHandle window) const override;
   std::uint32_t GetProcessId(WindowHandle window) const override;
   RectI GetWindowRect(WindowHandle window) const override;
   bool SetWindowBounds(WindowHandle window, const RectI& bounds, std::uint32_t flags) override;
   PointI ClientToScreen(WindowHandle window, PointI point) const override;
   PointI ScreenToClient(WindowHandle window, PointI point) const override;
-  std::intptr_t GetUserData(WindowHandle window) const override;
-  void SetUserData(WindowHandle window, std::intptr_t data) override;
-  WindowProcedure GetProcedure(WindowHandle window) const override;
-  WindowProcedure SetProcedure(WindowHandle window, WindowProcedure procedure) override;
-  std::intptr_t SendMessage(WindowHandle window, Message& message) override;
   std::intptr_t DefaultProcedure(WindowHandle window, Message& message) override;
   bool SetTimer(WindowHandle window, int id, int periodMs) override;
   bool KillTimer(WindowHandle window, int id) override;
   void SetCapture(WindowHandle window) override;
   void ReleaseCapture() override;
-  WindowHandle GetCapture() const override { return capture; }
   void SetFocus(WindowHandle window) override;
-  WindowHandle GetFocus() const override { return focus; }
   bool IsKeyDown(Key key) const override;
   int ShowCursor(bool show) override;
   PointI GetCursorPosition() const override { return cursor; }
   void SetCursorPosition(PointI screenPoint) override { cursor = screenPoint; }
-  void Invalidate(WindowHandle window, const RectI* rect, bool erase) override;
-  void Validate(WindowHandle window, const RectI* rect) override;
-  RectI GetUpdateRect(WindowHandle window) const override;
   void UpdateNow(WindowHandle window) override;
   PaintSession BeginPaint(WindowHandle window) override;
   void EndPaint(WindowHandle window, PaintSession& session) override;
@@ -189,6 +171,9 @@ private:
   };
 
   Window* Find(WindowHandle window) const;
+  WindowRecord* Record(WindowHandle window) const override;
+  WindowRecord* OwnRecord(WindowHandle window) const override;
+  bool ClassInUse(std::string_view name) const override;
   PointI ScreenOrigin(const Window& w) const;
   WindowHandle WindowAt(PointI screenPoint) const;
   WindowHandle MouseTarget() const;
@@ -202,13 +187,10 @@ private:
   void PaintEdit(Window& w);
 
   HeadlessScreenSettings settings;
-  std::map<std::string, WindowClass, std::less<>> classes;
-  std::map<std::uintptr_t, std::unique_ptr<Window>> windows;
+  std::map<WindowHandle, std::unique_ptr<Window>> windows;
   std::uintptr_t nextId = 1;
   std::int64_t now = 0;
   std::uint64_t timerSequence = 0;
-  WindowHandle capture = WindowHandle::None;
-  WindowHandle focus = WindowHandle::None;
   PointI cursor;
   int cursorCount = 0;
   bool buttons[3] = {false, false, false};

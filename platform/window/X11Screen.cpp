@@ -119,6 +119,19 @@ X11Screen::Window* X11Screen::FindOwn(WindowHandle window) const {
   return w && !w->foreign ? w : nullptr;
 }
 
+WindowRecord* X11Screen::Record(WindowHandle window) const {
+  return Find(window);
+}
+
+WindowRecord* X11Screen::OwnRecord(WindowHandle window) const {
+  return FindOwn(window);
+}
+
+bool X11Screen::ClassInUse(std::string_view name) const {
+  return std::any_of(windows.begin(), windows.end(),
+                     [name](const auto& entry) { return entry.second->className == name; });
+}
+
 XId X11Screen::AtomNamed(const char* name) const {
   return XInternAtom(display, name, False);
 }
@@ -141,25 +154,6 @@ int X11Screen::OwnWindowCount() const {
 }
 
 // ---- classes and windows ----
-
-bool X11Screen::RegisterClass(const WindowClass& windowClass) {
-  if (windowClass.name.empty() || windowClass.procedure == nullptr) return false;
-  return classes.emplace(windowClass.name, windowClass).second;
-}
-
-bool X11Screen::UnregisterClass(std::string_view name) {
-  const auto it = classes.find(name);
-  if (it == classes.end()) return false;
-  for (const auto& [handle, w] : windows) {
-    if (w->className == name) return false;
-  }
-  classes.erase(it);
-  return true;
-}
-
-bool X11Screen::IsClassRegistered(std::string_view name) const {
-  return classes.find(name) != classes.end();
-}
 
 X11Screen::Window* X11Screen::AdoptForeign(WindowHandle window) {
   if (Window* known = Find(window)) return known;
@@ -242,16 +236,9 @@ WindowHandle X11Screen::CreateWindow(const WindowCreation& creation) {
   ApplyCursor(*created);
   if (style & WindowStyle::Visible) XMapWindow(display, xid);
   Invalidate(handle, nullptr, true);
-
-  Message create;
-  create.kind = MessageKind::Create;
-  create.createParameter = creation.createParameter;
-  if (SendMessage(handle, create) == -1) {
-    DestroyWindow(handle);
-    return WindowHandle::None;
-  }
+  const WindowHandle result = SendCreate(handle, creation);
   XFlush(display);
-  return IsWindow(handle) ? handle : WindowHandle::None;
+  return result;
 }
 
 bool X11Screen::DestroyWindow(WindowHandle window) {
@@ -298,40 +285,12 @@ bool X11Screen::IsWindow(WindowHandle window) const {
   return X11ErrorTrap::TakeErrorCount(display) == 0 && exists;
 }
 
-WindowHandle X11Screen::GetParent(WindowHandle window) const {
-  const Window* w = Find(window);
-  return w ? w->parent : WindowHandle::None;
-}
-
-WindowHandle X11Screen::GetRootAncestor(WindowHandle window) const {
-  const Window* w = Find(window);
-  if (!w) return WindowHandle::None;
-  while (const Window* parent = Find(w->parent))
-    w = parent;
-  return w->handle;
-}
-
 std::vector<WindowHandle> X11Screen::GetTopLevelWindows() const {
   std::vector<WindowHandle> result;
   for (const auto& [handle, w] : windows) {
     if (!w->foreign && w->parent == WindowHandle::None) result.push_back(handle);
   }
   return result;
-}
-
-std::vector<WindowHandle> X11Screen::GetChildren(WindowHandle window) const {
-  const Window* w = Find(window);
-  return w ? w->children : std::vector<WindowHandle>{};
-}
-
-std::uint32_t X11Screen::GetStyle(WindowHandle window) const {
-  const Window* w = Find(window);
-  return w ? w->style : 0;
-}
-
-std::string X11Screen::GetClassName(WindowHandle window) const {
-  const Window* w = Find(window);
-  return w ? w->className : std::string();
 }
 
 std::uint32_t X11Screen::GetProcessId(WindowHandle window) const {
@@ -449,54 +408,11 @@ void X11Screen::HandleConfigure(Window& w, const XEvent& event) {
 
 // ---- user data, procedures, messages ----
 
-std::intptr_t X11Screen::GetUserData(WindowHandle window) const {
-  const Window* w = Find(window);
-  return w ? w->userData : 0;
-}
-
-void X11Screen::SetUserData(WindowHandle window, std::intptr_t data) {
-  if (Window* w = Find(window)) w->userData = data;
-}
-
-WindowProcedure X11Screen::GetProcedure(WindowHandle window) const {
-  const Window* w = Find(window);
-  return w ? w->procedure : nullptr;
-}
-
-WindowProcedure X11Screen::SetProcedure(WindowHandle window, WindowProcedure procedure) {
-  Window* w = FindOwn(window);
-  if (!w || procedure == nullptr) return nullptr;
-  return std::exchange(w->procedure, procedure);
-}
-
-std::intptr_t X11Screen::SendMessage(WindowHandle window, Message& message) {
-  const Window* w = Find(window);
-  if (!w || w->procedure == nullptr) return 0;
-  // The procedure may destroy the window, so nothing of it is touched afterwards.
-  const WindowProcedure procedure = w->procedure;
-  return procedure(window, message);
-}
-
 std::intptr_t X11Screen::DefaultProcedure(WindowHandle window, Message& message) {
   Window* w = FindOwn(window);
   if (!w) return 0;
   if (w->edit) return w->edit->HandleMessage(*this, message);
-  switch (message.kind) {
-  case MessageKind::Close:
-    DestroyWindow(window);
-    return 0;
-  case MessageKind::Paint: {
-    PaintSession session = BeginPaint(window);
-    EndPaint(window, session);
-    return 0;
-  }
-  case MessageKind::Wheel:
-    // An unhandled wheel turn travels up to the parent.
-    if (w->parent != WindowHandle::None) return SendMessage(w->parent, message);
-    return 0;
-  default:
-    return 0;
-  }
+  return PlainDefault(window, message);
 }
 
 // ---- timers ----
@@ -584,22 +500,7 @@ void X11Screen::ApplyInputFocus() {
 }
 
 void X11Screen::SetFocus(WindowHandle window) {
-  if (!FindOwn(window)) window = WindowHandle::None;
-  if (window != focus) {
-    const WindowHandle old = std::exchange(focus, window);
-    if (old != WindowHandle::None) {
-      Message lost;
-      lost.kind = MessageKind::FocusLost;
-      lost.source = window;
-      SendMessage(old, lost);
-    }
-    if (focus == window && window != WindowHandle::None) {
-      Message gained;
-      gained.kind = MessageKind::FocusGained;
-      gained.source = old;
-      SendMessage(window, gained);
-    }
-  }
+  MoveFocus(FindOwn(window) ? window : WindowHandle::None);
   ApplyInputFocus();
   XFlush(display);
 }
@@ -641,19 +542,6 @@ void X11Screen::SetCursorPosition(PointI screenPoint) {
 }
 
 // ---- painting ----
-
-void X11Screen::Invalidate(WindowHandle window, const RectI* rect, bool) {
-  if (Window* w = FindOwn(window)) w->update.Add(rect, w->Client());
-}
-
-void X11Screen::Validate(WindowHandle window, const RectI* rect) {
-  if (Window* w = FindOwn(window)) w->update.Remove(rect);
-}
-
-RectI X11Screen::GetUpdateRect(WindowHandle window) const {
-  const Window* w = FindOwn(window);
-  return w ? w->update.Bounds() : RectI{};
-}
 
 void X11Screen::UpdateNow(WindowHandle window) {
   Window* w = FindOwn(window);

@@ -19,7 +19,7 @@
 // procedure got Destroy; X errors on this connection are ignored (X11ErrorTrap).
 // Everything here runs on the ui thread but what is tagged otherwise.
 
-#include "platform/window/WindowSystem.h"
+#include "platform/window/WindowTree.h"
 
 #include <atomic>
 #include <chrono>
@@ -40,7 +40,7 @@ namespace korvel::window {
 class X11Clipboard;
 using XId = unsigned long; // an X window, atom or cursor
 
-class X11Screen final : public WindowSystem {
+class X11Screen final : public WindowTree {
 public:
   // Opens `displayName` (empty: $DISPLAY) and installs the screen as the current
   // window system when none is. Null with a reason when there is no display.
@@ -71,7 +71,6 @@ public:
   void PaintPending();
   // Waits until the server has handled every request sent so far.
   void Sync();
-  std::vector<WindowHandle> GetChildren(WindowHandle window) const override;
   // Windows of ours that exist, foreign ones not counted.
   int OwnWindowCount() const;
 
@@ -89,43 +88,26 @@ public:
   int ScreenHeight() const;
   XId AtomNamed(const char* name) const;
 
-  // ---- WindowSystem ----
-  bool RegisterClass(const WindowClass& windowClass) override;
-  bool UnregisterClass(std::string_view name) override;
-  bool IsClassRegistered(std::string_view name) const override;
+  // ---- WindowSystem (the rest: WindowTree) ----
   WindowHandle CreateWindow(const WindowCreation& creation) override;
   bool DestroyWindow(WindowHandle window) override;
   bool IsWindow(WindowHandle window) const override;
-  WindowHandle GetParent(WindowHandle window) const override;
-  WindowHandle GetRootAncestor(WindowHandle window) const override;
   std::vector<WindowHandle> GetTopLevelWindows() const override;
-  std::uint32_t GetStyle(WindowHandle window) const override;
-  std::string GetClassName(WindowHandle window) const override;
   std::uint32_t GetProcessId(WindowHandle window) const override;
   RectI GetWindowRect(WindowHandle window) const override;
   bool SetWindowBounds(WindowHandle window, const RectI& bounds, std::uint32_t flags) override;
   PointI ClientToScreen(WindowHandle window, PointI point) const override;
   PointI ScreenToClient(WindowHandle window, PointI point) const override;
-  std::intptr_t GetUserData(WindowHandle window) const override;
-  void SetUserData(WindowHandle window, std::intptr_t data) override;
-  WindowProcedure GetProcedure(WindowHandle window) const override;
-  WindowProcedure SetProcedure(WindowHandle window, WindowProcedure procedure) override;
-  std::intptr_t SendMessage(WindowHandle window, Message& message) override;
   std::intptr_t DefaultProcedure(WindowHandle window, Message& message) override;
   bool SetTimer(WindowHandle window, int id, int periodMs) override;
   bool KillTimer(WindowHandle window, int id) override;
   void SetCapture(WindowHandle window) override;
   void ReleaseCapture() override;
-  WindowHandle GetCapture() const override { return capture; }
   void SetFocus(WindowHandle window) override;
-  WindowHandle GetFocus() const override { return focus; }
   bool IsKeyDown(Key key) const override;
   int ShowCursor(bool show) override;
   PointI GetCursorPosition() const override;
   void SetCursorPosition(PointI screenPoint) override;
-  void Invalidate(WindowHandle window, const RectI* rect, bool erase) override;
-  void Validate(WindowHandle window, const RectI* rect) override;
-  RectI GetUpdateRect(WindowHandle window) const override;
   void UpdateNow(WindowHandle window) override;
   PaintSession BeginPaint(WindowHandle window) override;
   void EndPaint(WindowHandle window, PaintSession& session) override;
@@ -155,6 +137,9 @@ private:
 
   explicit X11Screen(_XDisplay* display);
   Window* Find(WindowHandle window) const;
+  WindowRecord* Record(WindowHandle window) const override;
+  WindowRecord* OwnRecord(WindowHandle window) const override;
+  bool ClassInUse(std::string_view name) const override;
   Window* FindOwn(WindowHandle window) const;
   // A window of someone else's used as a parent: recorded so its DestroyNotify is seen.
   Window* AdoptForeign(WindowHandle window);
@@ -183,11 +168,8 @@ private:
   XId blankCursor = 0;
   ScreenDpi dpi;
   std::unique_ptr<X11Clipboard> clipboard;
-  std::map<std::string, WindowClass, std::less<>> classes;
   std::map<WindowHandle, std::unique_ptr<Window>> windows;
   std::uint64_t timerSequence = 0;
-  WindowHandle capture = WindowHandle::None;
-  WindowHandle focus = WindowHandle::None;
   int cursorCount = 0;
   unsigned modifierState = 0; // X modifier mask after the last key or pointer event
   std::vector<Key> keysDown;
