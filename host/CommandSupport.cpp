@@ -93,8 +93,30 @@ bool ApplySetting(PluginInstance& instance, const std::string& setting) {
   return true;
 }
 
-bool ApplyStartingValues(PluginInstance& instance, const std::string& stateFile,
-                         const std::string& preset, const std::vector<std::string>& settings) {
+bool ParseStartingOption(const Arguments& args, std::size_t& i, StartingValues& values,
+                         int& status) {
+  const std::string& arg = args[i];
+  status = kOk;
+  if (arg == "--set") {
+    std::string text;
+    if (!TakeOptionValue(args, i, text) || !IsSetting(text))
+      status = UsageError("--set takes NAME=VALUE, not \"" + text + "\"");
+    else
+      values.settings.push_back(text);
+  } else if (arg == "--preset") {
+    if (!TakeOptionValue(args, i, values.preset))
+      status = UsageError("--preset needs a preset name");
+  } else if (arg == "--load-state") {
+    if (!TakeOptionValue(args, i, values.stateFile))
+      status = UsageError("--load-state needs a file");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ApplyStartingValues(PluginInstance& instance, const StartingValues& values) {
+  const std::string& stateFile = values.stateFile;
   std::string error;
   if (!stateFile.empty()) {
     std::vector<unsigned char> bytes;
@@ -115,15 +137,15 @@ bool ApplyStartingValues(PluginInstance& instance, const std::string& stateFile,
       return false;
     }
   }
-  if (!preset.empty()) {
+  if (!values.preset.empty()) {
     PresetData data;
-    if (!UserPresets::Read(preset, instance, data, error)) {
+    if (!UserPresets::Read(values.preset, instance, data, error)) {
       Fail(error);
       return false;
     }
     UserPresets::Apply(instance, data);
   }
-  for (const std::string& setting : settings)
+  for (const std::string& setting : values.settings)
     if (!ApplySetting(instance, setting)) return false;
   return true;
 }

@@ -46,11 +46,20 @@ bool TakeOptionValue(const Arguments& args, std::size_t& i, std::string& out);
 bool IsSetting(const std::string& text);
 // Applies "NAME=VALUE" as a host automation value; false after printing the reason.
 bool ApplySetting(PluginInstance& instance, const std::string& setting);
-// The values a command starts from, in this order: a saved chunk (when `stateFile` is not
-// empty), a user preset (when `preset` is not empty), then the settings; false after printing
-// the reason.
-bool ApplyStartingValues(PluginInstance& instance, const std::string& stateFile,
-                         const std::string& preset, const std::vector<std::string>& settings);
+// The values a command starts from: --load-state FILE, --preset NAME and any number of
+// --set NAME=VALUE.
+struct StartingValues {
+  std::string stateFile;
+  std::string preset;
+  std::vector<std::string> settings;
+};
+// True when args[i] is --set, --preset or --load-state; `status` is then kOk, with i moved onto
+// the option's value, or the exit status of the usage error already printed.
+bool ParseStartingOption(const Arguments& args, std::size_t& i, StartingValues& values,
+                         int& status);
+// Applies the starting values in this order: a saved chunk (when `stateFile` is not empty), a
+// user preset (when `preset` is not empty), then the settings; false after printing the reason.
+bool ApplyStartingValues(PluginInstance& instance, const StartingValues& values);
 // Text from a file or the plug-in made safe for one line of a terminal: control bytes other than
 // tab (a line feed, an escape sequence's ESC, NUL) are shown as \xNN; other bytes pass unchanged.
 std::string Printable(std::string_view text);

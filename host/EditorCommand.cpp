@@ -129,6 +129,31 @@ int ParseEditorOptions(const Arguments& args, EditorOptions& options) {
 
 int PrintFinalValues(PluginInstance& instance);
 
+// The module and the stereo instance at 48 kHz that the editor is opened for; the instance,
+// declared last, is destroyed before its module.
+struct HostedPlugin {
+  std::unique_ptr<PluginModule> module;
+  std::unique_ptr<PluginInstance> instance;
+};
+
+// The module loaded to draw on `screen`, with the settings applied to a fresh instance; false
+// after printing the reason.
+bool LoadOnScreen(const std::string& modulePath, kw::WindowSystem& screen,
+                  const std::vector<std::string>& settings, HostedPlugin& plugin) {
+  PluginModule::Options moduleOptions;
+  moduleOptions.windowSystem = &screen;
+  std::string error;
+  plugin.module = PluginModule::Load(modulePath, moduleOptions, error);
+  if (plugin.module) plugin.instance = PluginInstance::Create(*plugin.module, 2, 48000.0, error);
+  if (!plugin.instance) {
+    Fail(error);
+    return false;
+  }
+  for (const std::string& setting : settings)
+    if (!ApplySetting(*plugin.instance, setting)) return false;
+  return true;
+}
+
 void Perform(kw::HeadlessScreen& screen, kw::WindowHandle view, const Action& action) {
   for (kw::Key key : action.modifiers)
     screen.HoldKey(key, true);
@@ -166,26 +191,21 @@ void Perform(kw::HeadlessScreen& screen, kw::WindowHandle view, const Action& ac
 
 int ShowEditor(const std::string& modulePath, const EditorOptions& options,
                kw::HeadlessScreen& screen) {
-  PluginModule::Options moduleOptions;
-  moduleOptions.windowSystem = static_cast<kw::WindowSystem*>(&screen);
+  HostedPlugin plugin;
+  if (!LoadOnScreen(modulePath, screen, options.settings, plugin)) return kFailed;
+  PluginModule& module = *plugin.module;
+  PluginInstance& instance = *plugin.instance;
   std::string error;
-  auto module = PluginModule::Load(modulePath, moduleOptions, error);
-  if (!module) return Fail(error);
-  auto instance = PluginInstance::Create(*module, 2, 48000.0, error);
-  if (!instance) return Fail(error);
-  for (const std::string& setting : options.settings)
-    if (!ApplySetting(*instance, setting)) return kFailed;
-
-  auto session = EditorSession::Open(*module, *instance, screen, error);
+  auto session = EditorSession::Open(module, instance, screen, error);
   if (!session) return Fail(error);
   for (const Action& action : options.actions) {
     Perform(screen, session->View(), action);
     // The host echoes what the editor sent before the next event, as its message loop would.
-    instance->DeliverPending();
+    instance.DeliverPending();
     session->Idle();
   }
   screen.AdvanceClock(kSettleMilliseconds);
-  instance->DeliverPending();
+  instance.DeliverPending();
   session->Idle();
   screen.AdvanceClock(kSettleMilliseconds);
 
@@ -197,7 +217,7 @@ int ShowEditor(const std::string& modulePath, const EditorOptions& options,
   const AAX_Point size = session->ViewSize();
   std::fprintf(Results(), "editor %dx%d at %d dpi: %s\n", static_cast<int>(size.horz),
                static_cast<int>(size.vert), options.dpi, options.screenshot.c_str());
-  return PrintFinalValues(*instance);
+  return PrintFinalValues(instance);
 }
 
 // The plug-in's own values, from its state: a preset applied in the editor changes them
@@ -228,37 +248,32 @@ void OnStopSignal(int signal) {
 
 int RunEditorWindow(const std::string& modulePath, const EditorOptions& options,
                     kw::X11Screen& screen) {
-  PluginModule::Options moduleOptions;
-  moduleOptions.windowSystem = static_cast<kw::WindowSystem*>(&screen);
+  HostedPlugin plugin;
+  if (!LoadOnScreen(modulePath, screen, options.settings, plugin)) return kFailed;
+  PluginModule& module = *plugin.module;
+  PluginInstance& instance = *plugin.instance;
   std::string error;
-  auto module = PluginModule::Load(modulePath, moduleOptions, error);
-  if (!module) return Fail(error);
-  auto instance = PluginInstance::Create(*module, 2, 48000.0, error);
-  if (!instance) return Fail(error);
-  for (const std::string& setting : options.settings)
-    if (!ApplySetting(*instance, setting)) return kFailed;
-
-  const std::vector<std::string>& names = module->Effect()->Names();
+  const std::vector<std::string>& names = module.Effect()->Names();
   const std::string title = names.empty() ? std::string("plug-in") : names.front();
   const auto makeFrame = [&screen, &title](int width, int height) {
     return HostFrame::Create(screen, title, width, height);
   };
-  auto session = EditorSession::Open(*module, *instance, screen, makeFrame, error);
+  auto session = EditorSession::Open(module, instance, screen, makeFrame, error);
   if (!session) return Fail(error);
   const kw::WindowHandle frame = session->Frame();
   while (stopSignal == 0 && !HostFrame::CloseRequested(screen, frame) && screen.IsWindow(frame)) {
     screen.WaitAndDispatch(kLoopWaitMilliseconds);
     // The host echoes what the editor sent, then lets the window follow the editor's size.
-    instance->DeliverPending();
+    instance.DeliverPending();
     session->Idle();
   }
   const AAX_Point size = session->ViewSize();
   session.reset();
-  instance->DeliverPending();
+  instance.DeliverPending();
   std::fprintf(Results(), "editor %dx%d at %d dpi: %s\n", static_cast<int>(size.horz),
                static_cast<int>(size.vert), screen.GetScreenDpi().x,
                stopSignal != 0 ? "stopped by a signal" : "window closed");
-  return PrintFinalValues(*instance);
+  return PrintFinalValues(instance);
 }
 
 int EditorWindow(const std::string& modulePath, const EditorOptions& options) {

@@ -17,9 +17,7 @@ namespace {
 struct RenderOptions {
   std::string input;
   std::string output;
-  std::vector<std::string> settings;
-  std::string preset;
-  std::string loadState;
+  StartingValues starting;
   std::string saveState;
   int block = 512;
   bool masterBypass = false;
@@ -35,14 +33,8 @@ int ParseRenderOptions(const Arguments& args, RenderOptions& options) {
     const std::string& arg = args[i];
     auto value = [&](std::string& out) { return TakeOptionValue(args, i, out); };
     std::string text;
-    if (arg == "--set") {
-      if (!value(text) || !IsSetting(text))
-        return UsageError("--set takes NAME=VALUE, not \"" + text + "\"");
-      options.settings.push_back(text);
-    } else if (arg == "--preset") {
-      if (!value(options.preset)) return UsageError("--preset needs a preset name");
-    } else if (arg == "--load-state") {
-      if (!value(options.loadState)) return UsageError("--load-state needs a file");
+    if (int status = kOk; ParseStartingOption(args, i, options.starting, status)) {
+      if (status != kOk) return status;
     } else if (arg == "--save-state") {
       if (!value(options.saveState)) return UsageError("--save-state needs a file");
     } else if (arg == "--block") {
@@ -81,8 +73,7 @@ void DrawProgress(long long done, long long total) {
 }
 
 int SetUp(PluginInstance& instance, const RenderOptions& options) {
-  if (!ApplyStartingValues(instance, options.loadState, options.preset, options.settings))
-    return kFailed;
+  if (!ApplyStartingValues(instance, options.starting)) return kFailed;
   if (options.masterBypass) {
     const PluginInstance::Parameter* bypass = instance.MasterBypass();
     if (!bypass) return Fail("the plug-in has no master bypass");

@@ -19,9 +19,7 @@ struct ResponseOptions {
   std::string csv;
   double rate = 48000.0;
   double levelDb = -30.0;
-  std::vector<std::string> settings;
-  std::string preset;
-  std::string loadState;
+  StartingValues starting;
   std::vector<std::string> compare; // empty: no second curve
 };
 
@@ -42,10 +40,8 @@ int ParseResponseOptions(const Arguments& args, ResponseOptions& options) {
     const std::string& arg = args[i];
     auto value = [&](std::string& out) { return TakeOptionValue(args, i, out); };
     std::string text;
-    if (arg == "--set") {
-      if (!value(text) || !IsSetting(text))
-        return UsageError("--set takes NAME=VALUE, not \"" + text + "\"");
-      options.settings.push_back(text);
+    if (int status = kOk; ParseStartingOption(args, i, options.starting, status)) {
+      if (status != kOk) return status;
     } else if (arg == "--compare") {
       if (!value(text) || !IsSetting(text))
         return UsageError("--compare takes NAME=VALUE..., not \"" + text + "\"");
@@ -55,10 +51,6 @@ int ParseResponseOptions(const Arguments& args, ResponseOptions& options) {
         options.compare.push_back(args[++i]);
     } else if (arg == "--csv") {
       if (!value(options.csv)) return UsageError("--csv needs a file");
-    } else if (arg == "--preset") {
-      if (!value(options.preset)) return UsageError("--preset needs a preset name");
-    } else if (arg == "--load-state") {
-      if (!value(options.loadState)) return UsageError("--load-state needs a file");
     } else if (arg == "--rate") {
       if (!value(text) || !ParseNumber(text, options.rate) || options.rate < 1.0 ||
           options.rate > kMaxRate || options.rate != std::floor(options.rate))
@@ -135,8 +127,7 @@ bool MeasureCurve(const PluginModule& module, const ResponseOptions& options,
     Fail(error);
     return false;
   }
-  if (!ApplyStartingValues(*instance, options.loadState, options.preset, options.settings))
-    return false;
+  if (!ApplyStartingValues(*instance, options.starting)) return false;
   for (const std::string& setting : extra)
     if (!ApplySetting(*instance, setting)) return false;
   measured.values = Values(*instance);

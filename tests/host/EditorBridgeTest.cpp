@@ -49,12 +49,7 @@ protected:
 };
 
 TEST_F(EditorBridge, ReportsTheEditorSizeForEachScreenDensity) {
-  const struct {
-    int dpi;
-    int width;
-    int height;
-  } cases[] = {{72, 740, 190}, {96, 740, 190}, {120, 925, 237}, {144, 1110, 285}};
-  for (const auto& c : cases) {
+  for (const auto& c : korvel::test::kEditorSizes) {
     TearDown();
     Start(c.dpi);
     const AAX_Point size = session->ViewSize();

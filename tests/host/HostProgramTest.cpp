@@ -1,6 +1,7 @@
 // korvel-host end to end: the program run as a user runs it, its files read back.
 
 #include "DeviceNode.h"
+#include "HostedEditor.h"
 #include "TempDirectory.h"
 #include "equaliser/Korvel.h"
 #include "host/AudioFile.h"
@@ -462,12 +463,7 @@ TEST_F(HostProgram, ThePlugInsOwnMessagesStayOutOfTheResults) {
 }
 
 TEST_F(HostProgram, EditorScreenshotHasTheEditorsSizeAtEachDensity) {
-  const struct {
-    int dpi;
-    int width;
-    int height;
-  } cases[] = {{72, 740, 190}, {96, 740, 190}, {120, 925, 237}, {144, 1110, 285}};
-  for (const auto& c : cases) {
+  for (const auto& c : korvel::test::kEditorSizes) {
     const std::string png = Path("editor" + std::to_string(c.dpi) + ".png");
     const Outcome run = Host({"editor", "--screenshot", png, "--dpi", std::to_string(c.dpi)});
     ASSERT_EQ(run.status, 0) << run.err;

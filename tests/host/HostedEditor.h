@@ -10,6 +10,23 @@
 
 namespace korvel::test {
 
+// The real module, loaded quietly as korvel-host loads it; null with the reason otherwise.
+inline std::unique_ptr<PluginModule> LoadKorvelModule(std::string& error,
+                                                      PluginModule::Options options = {}) {
+  options.quiet = true;
+  return PluginModule::Load(KORVEL_MODULE_PATH, options, error);
+}
+
+// The editor's size in pixels at each screen density it is tested at; below 96 dpi it keeps
+// its 96 dpi size.
+struct EditorSizeAtDensity {
+  int dpi;
+  int width;
+  int height;
+};
+inline constexpr EditorSizeAtDensity kEditorSizes[] = {
+    {72, 740, 190}, {96, 740, 190}, {120, 925, 237}, {144, 1110, 285}};
+
 // The real module with one stereo instance at 48 kHz and its editor open in a host window on a
 // headless screen, as korvel-host's editor command runs it. Opened and closed on the thread
 // that drives the screen.
@@ -19,9 +36,8 @@ struct HostedEditor {
     screen = std::make_unique<korvel::window::HeadlessScreen>(
         korvel::window::HeadlessScreenSettings{dpi, dpi});
     PluginModule::Options options;
-    options.quiet = true;
     options.windowSystem = static_cast<korvel::window::WindowSystem*>(screen.get());
-    module = PluginModule::Load(KORVEL_MODULE_PATH, options, error);
+    module = LoadKorvelModule(error, options);
     if (!module) return false;
     instance = PluginInstance::Create(*module, 2, 48000.0, error);
     if (!instance) return false;

@@ -2,6 +2,7 @@
 // korvel-host and a host drive it.
 
 #include "AllocationCounter.h"
+#include "HostedEditor.h"
 #include "IPlug/IPlugAAX_CIPlugParameters.h"
 #include "TemporaryHome.h"
 #include "equaliser/Korvel.h"
@@ -32,9 +33,7 @@ class KorvelModule : public ::testing::Test {
 protected:
   void SetUp() override {
     std::string error;
-    PluginModule::Options options;
-    options.quiet = true;
-    module = PluginModule::Load(KORVEL_MODULE_PATH, options, error);
+    module = korvel::test::LoadKorvelModule(error);
     ASSERT_TRUE(module) << error;
   }
 

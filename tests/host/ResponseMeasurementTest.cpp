@@ -4,6 +4,7 @@
 #include "host/ResponseMeasurement.h"
 
 #include "BandResponse.h"
+#include "HostedEditor.h"
 #include "TemporaryHome.h"
 #include "equaliser/engine/EqStage.h"
 #include "equaliser/engine/KorvelParameters.h"
@@ -133,9 +134,7 @@ class ResponseThroughModule : public ::testing::Test {
 protected:
   void SetUp() override {
     std::string error;
-    PluginModule::Options options;
-    options.quiet = true;
-    module = PluginModule::Load(KORVEL_MODULE_PATH, options, error);
+    module = korvel::test::LoadKorvelModule(error);
     ASSERT_TRUE(module) << error;
   }
 
