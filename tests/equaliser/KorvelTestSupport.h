@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TemporaryHome.h"
-#include "equaliser/engine/EqEngine.h"
 #include "equaliser/Korvel.h"
+#include "equaliser/engine/EqEngine.h"
 #include "graphics/IGraphics.h"
 
 #include <array>
