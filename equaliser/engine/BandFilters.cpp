@@ -54,7 +54,7 @@ void BandFilter::SetSampleRate(double rate) {
   EndWrite();
 }
 
-LowShelfFilter::LowShelfFilter(double rate) : BandFilter(rate, 0.1) {
+LowShelfFilter::LowShelfFilter(double rate) : FirstOrderShelfFilter(rate, 0.1) {
   ComputeCoefficients();
   Load(); // the reader's first whole set
 }
@@ -62,8 +62,7 @@ LowShelfFilter::LowShelfFilter(double rate) : BandFilter(rate, 0.1) {
 void LowShelfFilter::ComputeCoefficients() {
   const double k = std::tan(Omega() / 2.0) * 4.0 / (GainLinear() + 1.0);
   const double newA1 = (1.0 - k) / (1.0 + k);
-  a1.store(newA1);
-  b0.store((1.0 - newA1) / 2.0);
+  StoreCoefficients(newA1, (1.0 - newA1) / 2.0);
 }
 
 void LowShelfFilter::Process(double* buffer, int count) {
@@ -71,7 +70,7 @@ void LowShelfFilter::Process(double* buffer, int count) {
     buffer[i] = Tick(buffer[i], Load(), state);
 }
 
-HighShelfFilter::HighShelfFilter(double rate) : BandFilter(rate, 0.1) {
+HighShelfFilter::HighShelfFilter(double rate) : FirstOrderShelfFilter(rate, 0.1) {
   ComputeCoefficients();
   Load(); // the reader's first whole set
 }
@@ -79,8 +78,7 @@ HighShelfFilter::HighShelfFilter(double rate) : BandFilter(rate, 0.1) {
 void HighShelfFilter::ComputeCoefficients() {
   const double k = std::tan(Omega() / 2.0) * (GainLinear() + 1.0) * 0.25;
   const double newA1 = (1.0 - k) / (1.0 + k);
-  a1.store(newA1);
-  b0.store((1.0 + newA1) / 2.0);
+  StoreCoefficients(newA1, (1.0 + newA1) / 2.0);
 }
 
 void HighShelfFilter::Process(double* buffer, int count) {

@@ -110,14 +110,14 @@ private:
   std::atomic<unsigned> version{0};
 };
 
-// x + (A - 1) r, with r a first-order low-pass of the input.
-class LowShelfFilter final : public BandFilter {
+// The two first-order shelves: x + (A - 1) r, where r is a first-order filter of the input with
+// a pole coefficient (a1) and an input gain (b0); they differ only in how r is formed and in the
+// formulas for a1 and b0.
+class FirstOrderShelfFilter : public BandFilter {
 public:
   struct Coefficients {
     double a1, b0, gain;
   };
-
-  explicit LowShelfFilter(double sampleRate);
 
   // [audio thread]
   Coefficients Load() const {
@@ -128,6 +128,31 @@ public:
         },
         lastWhole);
   }
+
+  FirstOrderState<double>& State() { return state; }
+  const FirstOrderState<double>& State() const { return state; }
+
+protected:
+  using BandFilter::BandFilter;
+  ~FirstOrderShelfFilter() = default;
+
+  void StoreCoefficients(double newA1, double newB0) {
+    a1.store(newA1);
+    b0.store(newB0);
+  }
+
+  FirstOrderState<double> state;
+
+private:
+  std::atomic<double> a1{0.0}, b0{0.0};
+  mutable Coefficients lastWhole{}; // the reader's
+};
+
+// x + (A - 1) r, with r a first-order low-pass of the input.
+class LowShelfFilter final : public FirstOrderShelfFilter {
+public:
+  explicit LowShelfFilter(double sampleRate);
+
   template <typename T>
   static T Tick(T x, const Coefficients& c, FirstOrderState<T>& s) {
     const T r = FlushDenormal((x + s.x1) * c.b0 + c.a1 * s.y1);
@@ -138,35 +163,15 @@ public:
   // [audio thread]
   void Process(double* buffer, int count);
 
-  FirstOrderState<double>& State() { return state; }
-  const FirstOrderState<double>& State() const { return state; }
-
 private:
   void ComputeCoefficients() override;
-
-  std::atomic<double> a1{0.0}, b0{0.0};
-  FirstOrderState<double> state;
-  mutable Coefficients lastWhole{}; // the reader's
 };
 
 // x + (A - 1) r, with r a first-order high-pass of the input.
-class HighShelfFilter final : public BandFilter {
+class HighShelfFilter final : public FirstOrderShelfFilter {
 public:
-  struct Coefficients {
-    double a1, b0, gain;
-  };
-
   explicit HighShelfFilter(double sampleRate);
 
-  // [audio thread]
-  Coefficients Load() const {
-    return ReadConsistent(
-        [this]() -> Coefficients {
-          return {a1.load(std::memory_order_acquire), b0.load(std::memory_order_acquire),
-                  GainLinear()};
-        },
-        lastWhole);
-  }
   template <typename T>
   static T Tick(T x, const Coefficients& c, FirstOrderState<T>& s) {
     const T r = FlushDenormal((x - s.x1) * c.b0 + c.a1 * s.y1);
@@ -177,15 +182,8 @@ public:
   // [audio thread]
   void Process(double* buffer, int count);
 
-  FirstOrderState<double>& State() { return state; }
-  const FirstOrderState<double>& State() const { return state; }
-
 private:
   void ComputeCoefficients() override;
-
-  std::atomic<double> a1{0.0}, b0{0.0};
-  FirstOrderState<double> state;
-  mutable Coefficients lastWhole{}; // the reader's
 };
 
 // The Mid band: x + (A - 1) r, with r a band-pass of quality 1.25.
