@@ -104,11 +104,11 @@ demo: deps
 install: build
 	cmake -E make_directory "$(LV2_INSTALL_DIR)"
 	cmake -E rm -rf "$(LV2_INSTALL_DIR)/Korvel.lv2"
-	cmake -E copy_directory $(BUILD)/Korvel.lv2 "$(LV2_INSTALL_DIR)/Korvel.lv2"
+	cmake -E copy_directory $(BUILD)/plugins/Korvel.lv2 "$(LV2_INSTALL_DIR)/Korvel.lv2"
 	@echo "installed: $(LV2_INSTALL_DIR)/Korvel.lv2"
 
 format:
-	find IPlug equaliser presets graphics editor platform host lv2 tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null \
+	find IPlug bindings equaliser presets graphics editor platform host tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null \
 	  | xargs -r clang-format -i
 
 clean:

@@ -4,6 +4,8 @@
 #include "editor/PWCornerResizer.h"
 #include "editor/PWPresetMenu.h"
 #include "editor/PresetBar.h"
+#include "equaliser/KorvelInfo.h"
+#include "equaliser/KorvelParameters.h"
 #include "equaliser/engine/EqEngine.h"
 #include "graphics/IGraphics.h"
 #include "presets/PWPresetsManager.h"
@@ -14,42 +16,6 @@
 #include <iterator>
 
 namespace {
-
-struct DoubleParameter {
-  int index;
-  const char* name;
-  double defaultValue, minValue, maxValue, step;
-  const char* label;
-};
-
-constexpr DoubleParameter kDoubleParameters[] = {
-    {Korvel::kDrive, "Drive", 0.0, -12.0, 12.0, 0.1, "dB"},
-    {Korvel::kLowShelfFreq, "Low Shelf Freq", 155.0, 10.0, 300.0, 1.0, "Hz"},
-    {Korvel::kLowShelfGain, "Low Shelf Gain", 0.0, -12.0, 12.0, 0.1, "dB"},
-    {Korvel::kMidFreq, "Mid Freq", 4.1, 0.3, 8.0, 0.1, "kHz"},
-    {Korvel::kMidGain, "Mid Gain", 0.0, -12.0, 12.0, 0.1, "dB"},
-    {Korvel::kHighShelfFreq, "High Shelf Freq", 11.0, 6.0, 16.0, 0.1, "kHz"},
-    {Korvel::kHighShelfGain, "High Shelf Gain", 0.0, -12.0, 12.0, 0.1, "dB"},
-    {Korvel::kHighPassFreq, "High Pass Freq", 5.0, 5.0, 1000.0, 1.0, "Hz"},
-    {Korvel::kOutput, "Output", 0.0, -12.0, 12.0, 0.1, "dB"},
-    {Korvel::kSoftTran, "Soft Tran", 0.0, 0.0, 1.0, 0.1, ""},
-};
-
-struct BoolParameter {
-  int index;
-  const char* name;
-};
-
-constexpr BoolParameter kBoolParameters[] = {
-    {Korvel::kPhase, "Phase"},
-    {Korvel::kBypass, "Bypass"},
-    {Korvel::kLowShelfBypass, "Low Shelf bypass"},
-    {Korvel::kMidBypass, "Mid bypass"},
-    {Korvel::kHighShelfBypass, "High Shelf bypass"},
-    {Korvel::kHighPassBypass, "High Pass bypass"},
-};
-
-static_assert(std::size(kDoubleParameters) + std::size(kBoolParameters) == Korvel::kParameterCount);
 
 // The rate in whole hertz, or 0 for a rate no engine can run at.
 int WholeHertz(double rate) {
@@ -64,8 +30,9 @@ int BypassFadeFrames(double rate) {
 } // namespace
 
 Korvel::Korvel()
-    : KorvelBase(kParameterCount, "1-1 2-2", 1, "Korvel", "", "Pellwick", kVersion,
-                 FourCharCode("Korv"), FourCharCode("Pwck"), kLatencySamples) {
+    : KorvelBase(kParameterCount, KorvelInfo().channelConfig, KorvelInfo().presetCount,
+                 KorvelInfo().name, "", KorvelInfo().maker, KorvelInfo().version,
+                 KorvelInfo().aax.productId, KorvelInfo().aax.makerId, kLatencySamples) {
   // The core's own form: sizes the pass-through delay line without informing a host.
   IPlugBase::SetLatencySamples(kLatencySamples);
   const int rate = WholeHertz(SamplingRate());
@@ -90,15 +57,17 @@ Korvel::~Korvel() {
 }
 
 void Korvel::DefineParameters() {
-  for (const DoubleParameter& p : kDoubleParameters)
-    GetParameter(p.index)->DefineDouble(p.name, p.defaultValue, p.minValue, p.maxValue, p.step,
-                                        p.label, "", 1.0);
-  GetParameter(kMidFreq)->SetHertzDisplay(true);
-  for (const BoolParameter& p : kBoolParameters) {
-    IPlugParameter* parameter = GetParameter(p.index);
-    parameter->DefineBool(p.name, false, "", "");
-    parameter->AddDisplayText(0, "Off");
-    parameter->AddDisplayText(1, "On");
+  for (const ParameterRecord& r : kKorvelParameters) {
+    IPlugParameter* parameter = GetParameter(r.index);
+    if (r.kind == ParameterKind::Bool) {
+      parameter->DefineBool(r.name, r.defaultValue != 0.0, r.unit, r.group);
+      parameter->AddDisplayText(0, r.offText);
+      parameter->AddDisplayText(1, r.onText);
+    } else {
+      parameter->DefineDouble(r.name, r.defaultValue, r.minValue, r.maxValue, r.step, r.unit,
+                              r.group, r.shape);
+      parameter->SetHertzDisplay(r.hertzDisplay);
+    }
   }
 }
 

@@ -1,14 +1,11 @@
 #pragma once
 
-// The binding Korvel is built on; naming it in this one place keeps the plug-in class free of
-// any particular host. The class is compiled once per binding: each binding's plug-in target
-// defines which one (KORVEL_BINDING_AAX or KORVEL_BINDING_LV2).
-#if defined(KORVEL_BINDING_AAX) && !defined(KORVEL_BINDING_LV2)
-#include "IPlug/IPlugAAX.h"
-using KorvelBase = IPlugAAX;
-#elif defined(KORVEL_BINDING_LV2) && !defined(KORVEL_BINDING_AAX)
-#include "IPlug/IPlugLV2.h"
-using KorvelBase = IPlugLV2;
-#else
-#error "Korvel is built for exactly one binding: define KORVEL_BINDING_AAX or KORVEL_BINDING_LV2"
+// The binding Korvel is built on. The class is compiled once per binding, and each binding's
+// plug-in target names its base class and the header declaring it (korvel_plugin_for_binding in
+// equaliser/CMakeLists.txt), so the plug-in class names no host and a new binding adds nothing
+// here.
+#if !defined(KORVEL_BINDING_HEADER) || !defined(KORVEL_BINDING_CLASS)
+#error "Korvel is built for one binding: KORVEL_BINDING_HEADER and KORVEL_BINDING_CLASS name it"
 #endif
+#include KORVEL_BINDING_HEADER
+using KorvelBase = KORVEL_BINDING_CLASS;

@@ -1,6 +1,6 @@
 #include "host/HostServices.h"
 
-#include "IPlug/AAXHostWindowSystem.h"
+#include "bindings/aax/AAXHostWindowSystem.h"
 
 #include <cstdio>
 

@@ -428,7 +428,7 @@ int main(int argc, char** argv) {
   // lilv reads the search path from LV2_PATH when it loads every bundle.
   if (!lv2Path.empty()) setenv("LV2_PATH", lv2Path.c_str(), 1);
   struct stat info {};
-  const std::string built = std::string(KORVEL_BUILD_DIR) + "/Korvel.lv2";
+  const std::string built = std::string(KORVEL_BUILD_DIR) + "/plugins/Korvel.lv2";
   if (bundles.empty() && stat(built.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
     bundles.push_back(built);
 

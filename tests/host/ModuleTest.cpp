@@ -3,7 +3,7 @@
 
 #include "AllocationCounter.h"
 #include "HostedEditor.h"
-#include "IPlug/IPlugAAX_CIPlugParameters.h"
+#include "bindings/aax/IPlugAAX_CIPlugParameters.h"
 #include "TemporaryHome.h"
 #include "equaliser/Korvel.h"
 #include "host/PluginInstance.h"

@@ -1,8 +1,8 @@
-#include "IPlug/IPlugAAX_Describe.h"
+#include "bindings/aax/IPlugAAX_Describe.h"
 
-#include "IPlug/AAXHostWindowSystem.h"
-#include "IPlug/AAX_CEffectGUI_IPLUG.h"
-#include "IPlug/IPlugAAX.h"
+#include "bindings/aax/AAXHostWindowSystem.h"
+#include "bindings/aax/AAX_CEffectGUI_IPLUG.h"
+#include "bindings/aax/IPlugAAX.h"
 #include "platform/aax/AAX_CHostServices.h"
 #include "platform/aax/AAX_ICollection.h"
 #include "platform/aax/AAX_IComponentDescriptor.h"

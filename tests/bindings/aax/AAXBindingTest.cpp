@@ -1,9 +1,9 @@
 // The binding over a small plug-in of the tests' own: parameter bridge, gestures, render path,
 // chunks and description, with the host's side played by the host library's objects.
 
-#include "IPlug/AAX_CIPlugTaperDelegate.h"
-#include "IPlug/IPlugAAX.h"
-#include "IPlug/IPlugAAX_Describe.h"
+#include "bindings/aax/AAX_CIPlugTaperDelegate.h"
+#include "bindings/aax/IPlugAAX.h"
+#include "bindings/aax/IPlugAAX_Describe.h"
 #include "RecordingEditor.h"
 #include "RecordingViewContainer.h"
 #include "graphics/IGraphics.h"

@@ -1,4 +1,4 @@
-#include "IPlug/AAXHostWindowSystem.h"
+#include "bindings/aax/AAXHostWindowSystem.h"
 
 #include "platform/aax/AAX_CHostServices.h"
 #include "platform/window/WindowSystem.h"

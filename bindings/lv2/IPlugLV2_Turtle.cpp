@@ -1,4 +1,4 @@
-#include "IPlug/IPlugLV2_Turtle.h"
+#include "bindings/lv2/IPlugLV2_Turtle.h"
 
 #include <cctype>
 #include <cstdio>

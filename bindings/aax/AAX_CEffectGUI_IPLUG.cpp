@@ -1,7 +1,7 @@
-#include "IPlug/AAX_CEffectGUI_IPLUG.h"
+#include "bindings/aax/AAX_CEffectGUI_IPLUG.h"
 
-#include "IPlug/AAXHostWindowSystem.h"
-#include "IPlug/IPlugAAX.h"
+#include "bindings/aax/AAXHostWindowSystem.h"
+#include "bindings/aax/IPlugAAX.h"
 #include "graphics/IGraphics.h"
 #include "platform/aax/AAX_IEffectParameters.h"
 #include "platform/aax/AAX_IViewContainer.h"

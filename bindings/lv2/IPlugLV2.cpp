@@ -1,4 +1,4 @@
-#include "IPlug/IPlugLV2.h"
+#include "bindings/lv2/IPlugLV2.h"
 
 #include "graphics/IGraphics.h"
 

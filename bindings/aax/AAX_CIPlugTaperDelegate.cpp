@@ -1,4 +1,4 @@
-#include "IPlug/AAX_CIPlugTaperDelegate.h"
+#include "bindings/aax/AAX_CIPlugTaperDelegate.h"
 
 #include <cmath>
 

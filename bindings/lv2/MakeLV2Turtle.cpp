@@ -3,8 +3,8 @@
 //
 // usage: korvel-lv2-turtle BUNDLE_DIR BINARY_NAME
 
-#include "IPlug/IPlugLV2UI_Turtle.h"
-#include "IPlug/IPlugLV2_Turtle.h"
+#include "bindings/lv2/IPlugLV2UI_Turtle.h"
+#include "bindings/lv2/IPlugLV2_Turtle.h"
 
 #include <cstdio>
 #include <fstream>

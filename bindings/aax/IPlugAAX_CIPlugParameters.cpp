@@ -1,4 +1,4 @@
-#include "IPlug/IPlugAAX_CIPlugParameters.h"
+#include "bindings/aax/IPlugAAX_CIPlugParameters.h"
 
 #include "platform/aax/AAX_CHostServices.h"
 

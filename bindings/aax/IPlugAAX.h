@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IPlug/IPlugAAX_CIPlugParameters.h"
+#include "bindings/aax/IPlugAAX_CIPlugParameters.h"
 #include "IPlug/IPlugBase.h"
 
 #include <atomic>

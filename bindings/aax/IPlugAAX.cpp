@@ -1,7 +1,7 @@
-#include "IPlug/IPlugAAX.h"
+#include "bindings/aax/IPlugAAX.h"
 
-#include "IPlug/AAX_CIPlugDisplayDelegate.h"
-#include "IPlug/AAX_CIPlugTaperDelegate.h"
+#include "bindings/aax/AAX_CIPlugDisplayDelegate.h"
+#include "bindings/aax/AAX_CIPlugTaperDelegate.h"
 #include "graphics/IGraphics.h"
 #include "platform/aax/AAX_CDisplayDelegates.h"
 #include "platform/aax/AAX_CHostServices.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IPlug/IPlugLV2.h"
+#include "bindings/lv2/IPlugLV2.h"
 #include "platform/window/WindowTypes.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "IPlug/IPlugLV2UI.h"
+#include "bindings/lv2/IPlugLV2UI.h"
 
 #include "IPlug/IPlugParameter.h"
 #include "graphics/IGraphics.h"

@@ -2,7 +2,7 @@
 // window the test owns on a private X server, and driven by XTEST input; then jalv.gtk3 showing
 // it under that server with JACK's dummy driver.
 
-#include "IPlug/IPlugLV2.h"
+#include "bindings/lv2/IPlugLV2.h"
 #include "IPlug/IPlugParameter.h"
 #include "LV2TestSupport.h"
 #include "PictureCompare.h"
