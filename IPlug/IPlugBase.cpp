@@ -132,7 +132,7 @@ void IPlugBase::ProcessInSlices(int frames, bool passThrough) {
 }
 
 void IPlugBase::RunProcessing(int frames) {
-  ProcessInSlices(frames, false);
+  ProcessInSlices(frames, HostBypassed() && !FadesHostBypass());
 }
 
 void IPlugBase::PassThrough(int frames) {
@@ -175,6 +175,7 @@ bool IPlugBase::RecallPreset(int index) {
   }
   if (result) {
     currentPreset = index;
+    SettleParameters();
     PresetsChanged();
     RefreshParameterControls();
   }

@@ -6,6 +6,7 @@
 #include "IPlug/IPlugParameter.h"
 #include "IPlug/StateChunk.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -141,9 +142,15 @@ public:
   virtual void AttachEditor(IGraphics* graphics);
   // [host or ui thread]
   virtual void PresetsChanged() {}
-  // A preset was applied by the presets manager.
+  // A preset was applied by the presets manager. Base form: SettleParameters, so its values are
+  // reached at once.
   // [ui thread]
-  virtual void PresetApplied() {}
+  virtual void PresetApplied() { SettleParameters(); }
+  // The values set since the last block are to be reached at once rather than approached, as
+  // where nothing was playing before them: every binding calls it after a state restore, a host
+  // preset and an activation. Base form: nothing (the base follows every value at once).
+  // [any thread]
+  virtual void SettleParameters() {}
   // Sizes every channel's scratch array to `frames` zeros (negative counts as 0), before
   // processing starts.
   // [setup thread]
@@ -225,9 +232,18 @@ public:
   void BindOutputBuffers(int first, int count, float* const* hostBuffers) {
     channels.BindOutputBuffers(first, count, hostBuffers);
   }
+  // The host's own bypass (the AAX master bypass, LV2's "enabled" port, ...): every binding
+  // hands it over with this one call, before the block it applies to, and then always calls
+  // RunProcessing. A plug-in that plays it itself (FadesHostBypass) crossfades to the delayed
+  // input; for any other, RunProcessing passes the delayed input through while it is on.
+  // [any thread]
+  void SetHostBypass(bool bypassed) { hostBypass.store(bypassed, std::memory_order_relaxed); }
+  // [any thread]
+  bool HostBypassed() const { return hostBypass.load(std::memory_order_relaxed); }
   // Runs ProcessDouble over `frames` frames in slices of at most BlockSize() and narrows every
-  // connected, bound output into its host buffer. Without scratch buffers (block size 0) the
-  // host outputs are filled with zeros.
+  // connected, bound output into its host buffer (the pass-through instead while the host
+  // bypass is on and the plug-in does not play it itself). Without scratch buffers (block size
+  // 0) the host outputs are filled with zeros.
   // [audio thread]
   void RunProcessing(int frames);
   // The double-precision pass-through over the scratch buffers: the inputs delayed by the
@@ -308,6 +324,10 @@ protected:
   // before the block parses it here, as its LoadState does. Takes no lock.
   // [host thread]
   virtual int ParameterBlockOffset(const StateChunk& chunk) const;
+  // True for a plug-in whose ProcessDouble reads HostBypassed and plays the bypass itself; the
+  // base form's false leaves it to RunProcessing's pass-through.
+  // [audio thread]
+  virtual bool FadesHostBypass() const { return false; }
 
 private:
   // The delay line the pass-through plays, or null when there is none or no latency (then the
@@ -336,4 +356,5 @@ private:
   double sampleRate = 44100.0;
   std::int32_t latency;
   std::unique_ptr<BypassDelayLine> bypassDelay;
+  std::atomic<bool> hostBypass{false};
 };

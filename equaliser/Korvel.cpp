@@ -103,10 +103,10 @@ void Korvel::ProcessDouble(double** inputs, double** outputs, int frames) {
     PassThroughBuffers(frames);
     return;
   }
-  const bool bypassed = engine->IsBypassed();
+  const bool bypassed = engine->IsBypassed() || HostBypassed();
   bypassFade.SetLength(BypassFadeFrames(SamplingRate()));
-  if (!processingStarted) {
-    bypassFade.Jump(bypassed);
+  if (settleRequested.exchange(false, std::memory_order_acq_rel) || !processingStarted) {
+    JumpToTargets(bypassed);
     processingStarted = true;
   }
   if (bypassed && bypassFade.WhollyBypassed()) {
@@ -118,6 +118,14 @@ void Korvel::ProcessDouble(double** inputs, double** outputs, int frames) {
   RunEngine(inputs, outputs, frames);
   if (!bypassed && bypassFade.WhollyProcessed()) return;
   bypassFade.Process(outputs, delayedPointers.data(), InputConnected(1) ? 2 : 1, frames, bypassed);
+}
+
+void Korvel::SettleParameters() {
+  settleRequested.store(true, std::memory_order_release);
+}
+
+void Korvel::JumpToTargets(bool bypassed) {
+  bypassFade.Jump(bypassed);
 }
 
 void Korvel::RunEngine(double** inputs, double** outputs, int frames) {

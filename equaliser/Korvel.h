@@ -47,13 +47,18 @@ public:
   // Also while a block is processed.
   // [any thread]
   void ParameterChanged(int index) override;
-  // The bypass delay line is fed on every block; switching "Bypass" crossfades
-  // between the engine's output and the delayed input over kBypassFadeSeconds. While wholly
-  // bypassed the output is the delayed input and the engine stands still; a "Bypass" already on
-  // at the first block plays the delayed input from its first sample. At an engine rate its
-  // filters are not stable at (EqEngine::SupportsSampleRate) the delayed input goes through.
+  // The bypass delay line is fed on every block; switching "Bypass" or the host's bypass
+  // (HostBypassed) crossfades between the engine's output and the delayed input over
+  // kBypassFadeSeconds. While wholly bypassed the output is exactly the delayed input and the
+  // engine stands still; a bypass already on at the first block, or after SettleParameters,
+  // plays the delayed input from its first sample. At an engine rate its filters are not stable
+  // at (EqEngine::SupportsSampleRate) the delayed input goes through.
   // [audio thread]
   void ProcessDouble(double** inputs, double** outputs, int frames) override;
+  // The next block starts at its targets: the bypass crossfade jumps to where the bypasses
+  // stand (see JumpToTargets).
+  // [any thread]
+  void SettleParameters() override;
   // Also sizes the delayed-input buffers.
   // [setup thread]
   void SetMaxBlockSize(int frames) override;
@@ -91,10 +96,17 @@ public:
 
 protected:
   int ParameterBlockOffset(const StateChunk& chunk) const override;
+  // The host's bypass fades like "Bypass": ProcessDouble plays both.
+  bool FadesHostBypass() const override { return true; }
 
 private:
   void DefineParameters();
   void RunEngine(double** inputs, double** outputs, int frames);
+  // At the first block and after SettleParameters: whatever would glide to a new setting is put
+  // on it at once, so values set before the audio (construction, a state, a preset, a host's
+  // first values) are heard from the first sample.
+  // [audio thread]
+  void JumpToTargets(bool bypassed);
 
   std::unique_ptr<EqEngine> engine;
   std::unique_ptr<PWPresetsManager> presetsManager;
@@ -107,6 +119,8 @@ private:
   std::array<double*, 2> delayedPointers{};
   BypassCrossfade bypassFade;
   bool processingStarted = false;
+  // Set by SettleParameters on any thread, taken by the next block.
+  std::atomic<bool> settleRequested{false};
 };
 
 // Builds one Korvel; null when that fails (nothing is thrown). The caller owns the object.

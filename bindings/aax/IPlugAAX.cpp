@@ -212,10 +212,8 @@ void IPlugAAX::RenderBlock(AAX_SIPlugRenderInfo* info) {
   ConnectOutputs(hostOutputs, OutputCount() - hostOutputs, false);
   BindOutputBuffers(0, OutputCount(), info->outputs);
 
-  if (bypass)
-    PassThrough(frames);
-  else
-    RunProcessing(frames);
+  SetHostBypass(bypass);
+  RunProcessing(frames);
 }
 
 AAX_Result IPlugAAX::GetChunkIDFromIndex(std::int32_t index, AAX_CTypeID* id) {
@@ -272,6 +270,8 @@ AAX_Result IPlugAAX::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) {
                           chunk->fSize, static_cast<std::uint32_t>(StateChunk::kMaxSize))));
     // A state the plug-in cannot read has changed nothing; the host hears of the refusal.
     if (LoadState(state, 0) <= 0) return AAX_ERROR_INVALID_ARGUMENT;
+    // A restored state is heard at once, not approached from the values before it.
+    SettleParameters();
     for (int i = 0; i < ParameterCount(); ++i)
       SendParameterToHost(i, GetParameter(i)->Normalized());
     RefreshParameterControls();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bindings/aax/IPlugAAX_CIPlugParameters.h"
 #include "IPlug/IPlugBase.h"
+#include "bindings/aax/IPlugAAX_CIPlugParameters.h"
 
 #include <atomic>
 #include <string>
@@ -40,14 +40,15 @@ public:
   // [host thread]
   AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) override;
   // Refuses (AAX_ERROR_INVALID_ARGUMENT) a state LoadState cannot read whole; nothing changes and
-  // the host is sent nothing then.
+  // the host is sent nothing then. A restored state is settled at once (SettleParameters).
   // [host thread]
   AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) override;
   // A chunk of another identifier compares equal; a chunk too short or malformed to hold the
   // whole parameter block compares different.
   // [host thread]
   AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) override;
-  // No lock, no allocation.
+  // No lock, no allocation. The master bypass goes to the core's SetHostBypass before every
+  // block; the plug-in fades it.
   // [audio thread]
   void RenderBlock(AAX_SIPlugRenderInfo* info) override;
 

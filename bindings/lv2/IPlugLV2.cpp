@@ -144,15 +144,19 @@ void IPlugLV2::ApplyControlPorts() {
 
 void IPlugLV2::Run(std::uint32_t frames) {
   if (layout.channels == 0) return;
+  // The first run after instantiation or activation, and the first after a restored state (whose
+  // port values the host has set by now), start at the values the ports hold.
+  const bool settle = applyAllControls || settleAtNextRun.exchange(false);
   ApplyControlPorts();
-  if (latencyOut) *latencyOut = static_cast<float>(LatencySamples());
   // Anything but a positive value (NaN included) leaves the plug-in enabled.
-  const bool bypassed = enabled && *enabled <= 0.0f;
+  SetHostBypass(enabled && *enabled <= 0.0f);
+  if (settle) SettleParameters();
+  if (latencyOut) *latencyOut = static_cast<float>(LatencySamples());
   for (std::uint32_t offset = 0; offset < frames; offset += kMaxRunSlice)
-    Process(offset, static_cast<int>(std::min(frames - offset, kMaxRunSlice)), bypassed);
+    Process(offset, static_cast<int>(std::min(frames - offset, kMaxRunSlice)));
 }
 
-void IPlugLV2::Process(std::uint32_t offset, int frames, bool bypassed) {
+void IPlugLV2::Process(std::uint32_t offset, int frames) {
   std::array<const float*, 2> in{};
   std::array<float*, 2> out{};
   for (int c = 0; c < layout.channels; ++c) {
@@ -162,10 +166,7 @@ void IPlugLV2::Process(std::uint32_t offset, int frames, bool bypassed) {
   }
   BindInputBuffers(0, layout.channels, in.data(), frames);
   BindOutputBuffers(0, layout.channels, out.data());
-  if (bypassed)
-    PassThrough(frames);
-  else
-    RunProcessing(frames);
+  RunProcessing(frames);
 }
 
 void IPlugLV2::SetUiLink(IPlugLV2UiLink* link) {
@@ -252,6 +253,7 @@ LV2_State_Status IPlugLV2::RestoreHostState(LV2_State_Retrieve_Function retrieve
 
   if (nameValue) RestorePresetName(name);
   if (scaleValue) RestoreEditorScale(scale);
+  settleAtNextRun.store(true);
   return LV2_STATE_SUCCESS;
 }
 

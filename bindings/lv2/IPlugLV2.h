@@ -50,8 +50,11 @@ public:
 // ParameterChanged, every value at the first run after instantiation or activation. Audio is
 // processed through the core's float buffers in slices of at most BlockSize() frames, so any
 // block length works, input and output may share a buffer, and ports may be reconnected between
-// runs. The "enabled" port is the host's bypass (0 = bypassed): the core's delayed pass-through.
-// The state saves what the ports do not carry, the current preset's name and the editor scale.
+// runs. The "enabled" port is the host's bypass (0 = bypassed), handed to the core's
+// SetHostBypass: the plug-in fades to the input delayed by the latency. Values at the first run
+// after instantiation or activation and after a restored state are settled at once
+// (SettleParameters); later port changes reach the plug-in as ordinary changes. The state saves
+// what the ports do not carry, the current preset's name and the editor scale.
 //
 // Threads (the LV2 threading classes): instantiation (Setup, state save and restore, activate),
 // audio (ConnectPort, Run: no allocation, no system call, no lock of the binding's own; the
@@ -124,7 +127,7 @@ public:
 
 private:
   void ApplyControlPorts();
-  void Process(std::uint32_t offset, int frames, bool bypassed);
+  void Process(std::uint32_t offset, int frames);
   std::uint32_t Map(const std::string& uri) const;
 
   LV2PortLayout layout;
@@ -137,6 +140,8 @@ private:
   const float* enabled = nullptr;
   float* latencyOut = nullptr;
   bool applyAllControls = true;
+  // A restored state asks the next run to settle at the values its ports then hold.
+  std::atomic<bool> settleAtNextRun{false};
   // The link, for the thread that set it only: no other thread touches the UI object, which
   // that thread alone destroys.
   IPlugLV2UiLink* UiLink() const;

@@ -2,9 +2,10 @@
 // korvel-host and a host drive it.
 
 #include "AllocationCounter.h"
+#include "BypassToggle.h"
 #include "HostedEditor.h"
-#include "bindings/aax/IPlugAAX_CIPlugParameters.h"
 #include "TemporaryHome.h"
+#include "bindings/aax/IPlugAAX_CIPlugParameters.h"
 #include "equaliser/Korvel.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
@@ -257,6 +258,43 @@ TEST_F(KorvelModule, MasterBypassGivesTheInputDelayedByTheLatency) {
       EXPECT_EQ(output[c][s], 0.0f) << s;
     for (std::size_t s = kLatency; s < 700; ++s)
       ASSERT_EQ(output[c][s], input[c][s - kLatency]) << c << " " << s;
+  }
+}
+
+// The host's master bypass switched every 0.25 s on a 1 kHz tone fades as "Bypass" does: no
+// sample-to-sample step beyond 1.1 times the largest of the louder static render (a hard switch
+// between the tone and the tone 6 dB down steps by several times that), and once faded the
+// output is exactly the input delayed by the latency.
+TEST_F(KorvelModule, MasterBypassFadesAndPlaysTheExactDelayedInputOnceFaded) {
+  for (const double rate : {44100.0, 192000.0}) {
+    for (const int channels : {2, 1}) {
+      for (const int block : {64, 512}) {
+        SCOPED_TRACE(testing::Message()
+                     << rate << " Hz, " << channels << " channels, blocks of " << block);
+        const korvel::test::BypassToggle toggle{rate};
+        const auto input = toggle.Tone(channels);
+        auto still = Instance(channels, rate);
+        Set(*still, "Output", "-6");
+        const auto processed = RenderInBlocks(*still, input, block);
+        const auto delayed = korvel::test::Delayed(input, Korvel::kLatencySamples);
+
+        auto instance = Instance(channels, rate);
+        Set(*instance, "Output", "-6");
+        const PluginInstance::Parameter& bypass = *instance->MasterBypass();
+        const auto output = toggle.Render(
+            input, block, [&](long long start, const float* const* in, float* const* out, int n) {
+              instance->SetNormalized(bypass, toggle.OnAt(start) ? 1.0 : 0.0);
+              instance->Render(in, out, n);
+            });
+        const auto& louder =
+            korvel::test::Peak(processed) > korvel::test::Peak(delayed) ? processed : delayed;
+        EXPECT_LE(korvel::test::LargestStep(output), 1.1 * korvel::test::LargestStep(louder));
+        long long checked = 0;
+        const int fade = static_cast<int>(std::lround(rate * Korvel::kBypassFadeSeconds));
+        EXPECT_EQ(toggle.FirstInexactBypassedFrame(output, delayed, block, fade, checked), -1);
+        EXPECT_GT(checked, static_cast<long long>(rate * 0.6));
+      }
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // rates it refuses; lv2apply on the bundle.
 
 #include "AllocationCounter.h"
+#include "BypassToggle.h"
 #include "LV2TestSupport.h"
 #include "equaliser/Korvel.h"
 #include "host/AudioFile.h"
@@ -320,6 +321,40 @@ TEST_F(KorvelLV2, DisabledPassesTheInputThroughDelayedByTheLatency) {
   instance->Set("enabled", 1.0f);
   const Audio processed = instance->Render(input, {256});
   EXPECT_NE(processed[0][1000], input[0][1000 - static_cast<std::size_t>(latency)]);
+}
+
+// The host's "enabled" switched every 0.25 s on a 1 kHz tone fades as "Bypass" does: no
+// sample-to-sample step beyond 1.1 times the largest of the louder static render, and once faded
+// the output is exactly the input delayed by the latency.
+TEST_F(KorvelLV2, EnabledFadesAndPlaysTheExactDelayedInputOnceFaded) {
+  for (const double rate : {44100.0, 192000.0}) {
+    for (const char* uri : {kStereoUri, kMonoUri}) {
+      for (const int block : {64, 512}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz, " << uri << ", blocks of " << block);
+        const BypassToggle toggle{rate};
+        auto still = LilvTestInstance::Create(host, uri, rate);
+        auto instance = LilvTestInstance::Create(host, uri, rate);
+        ASSERT_TRUE(still && instance);
+        const Audio input = toggle.Tone(still->Channels());
+        still->Set("output", -6.0f);
+        const Audio processed = still->Render(input, {block});
+        const Audio delayed = Delayed(input, Korvel::kLatencySamples);
+
+        instance->Set("output", -6.0f);
+        const Audio output = toggle.Render(
+            input, block, [&](long long start, const float* const* in, float* const* out, int n) {
+              instance->Set("enabled", toggle.OnAt(start) ? 0.0f : 1.0f);
+              instance->Run(in, out, static_cast<std::uint32_t>(n));
+            });
+        const Audio& louder = Peak(processed) > Peak(delayed) ? processed : delayed;
+        EXPECT_LE(LargestStep(output), 1.1 * LargestStep(louder));
+        long long checked = 0;
+        const int fade = static_cast<int>(std::lround(rate * Korvel::kBypassFadeSeconds));
+        EXPECT_EQ(toggle.FirstInexactBypassedFrame(output, delayed, block, fade, checked), -1);
+        EXPECT_GT(checked, static_cast<long long>(rate * 0.6));
+      }
+    }
+  }
 }
 
 TEST_F(KorvelLV2, RunAllocatesNothing) {
