@@ -463,6 +463,31 @@ TEST_F(KorvelModule, ChunkRoundTripRestoresEveryParameterAndCountsOneChange) {
   EXPECT_TRUE(equal);
 }
 
+// A restored state is heard at once: one that turns "Bypass" on while audio runs plays the
+// delayed input from the next block's first sample, with no fade from the processed signal.
+TEST_F(KorvelModule, ARestoredStateIsHeardFromTheNextBlockWithoutAFade) {
+  auto source = Instance(2);
+  Set(*source, "Mid Gain", "9");
+  Set(*source, "Bypass", "on");
+  std::vector<unsigned char> state;
+  ASSERT_EQ(source->GetState(state), AAX_SUCCESS);
+
+  auto instance = Instance(2);
+  Set(*instance, "Mid Gain", "9");
+  const auto input = Noise(2, 2048);
+  std::vector<std::vector<float>> first(2), second(2);
+  for (std::size_t c = 0; c < 2; ++c) {
+    first[c].assign(input[c].begin(), input[c].begin() + 1024);
+    second[c].assign(input[c].begin() + 1024, input[c].end());
+  }
+  RenderInBlocks(*instance, first, 256);
+  ASSERT_EQ(instance->SetState(state), AAX_SUCCESS);
+  const auto output = RenderInBlocks(*instance, second, 256);
+  for (std::size_t c = 0; c < 2; ++c)
+    for (std::size_t s = 0; s < 1024; ++s)
+      ASSERT_EQ(output[c][s], input[c][1024 + s - Korvel::kLatencySamples]) << c << " " << s;
+}
+
 TEST_F(KorvelModule, ForeignShortAndOversizedChunksAreHandledWithoutOverrun) {
   auto instance = Instance(2);
   AAX_IEffectParameters& effect = instance->Effect();

@@ -2,6 +2,7 @@
 // restored without reading a preset file, and damaged states refused without a change.
 
 #include "LV2TestSupport.h"
+#include "equaliser/Korvel.h"
 
 #include <cmath>
 #include <cstring>
@@ -142,6 +143,42 @@ TEST_F(KorvelLV2State, LilvRoundTripKeepsNameScaleAndPortsWithoutReadingAPresetF
   reference->Set("mid_gain", -4.0f);
   const Audio input = Noise(2, 2048);
   EXPECT_EQ(second->Render(input, {512}), reference->Render(input, {512}));
+}
+
+// A restored state and an activation are heard at once: the bypass their ports turn on plays
+// the delayed input from the next run's first sample, with no fade from the processed signal.
+TEST_F(KorvelLV2State, ARestoredStateAndAnActivationAreHeardWithoutAFade) {
+  auto source = Instance();
+  ASSERT_TRUE(source);
+  source->Set("bypass", 1.0f);
+  LilvState* state = source->SaveState();
+  ASSERT_NE(state, nullptr);
+
+  const Audio input = Noise(2, 2048);
+  for (const char* how : {"restored state", "activation"}) {
+    SCOPED_TRACE(how);
+    auto instance = Instance();
+    ASSERT_TRUE(instance);
+    instance->Set("mid_gain", 9.0f);
+    Audio output(2, std::vector<float>(2048));
+    const float* in[] = {input[0].data(), input[1].data()};
+    float* out[] = {output[0].data(), output[1].data()};
+    instance->Run(in, out, 1024);
+    if (std::string(how) == "activation") {
+      lilv_instance_deactivate(instance->Raw());
+      instance->Set("enabled", 0.0f);
+      lilv_instance_activate(instance->Raw());
+    } else {
+      instance->RestoreState(state);
+    }
+    const float* rest[] = {input[0].data() + 1024, input[1].data() + 1024};
+    float* restOut[] = {output[0].data() + 1024, output[1].data() + 1024};
+    instance->Run(rest, restOut, 1024);
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t s = 1024; s < 2048; ++s)
+        ASSERT_EQ(output[c][s], input[c][s - Korvel::kLatencySamples]) << c << " " << s;
+  }
+  lilv_state_free(state);
 }
 
 TEST_F(KorvelLV2State, AScaleOutsideTheEditorsRangeIsClampedIntoIt) {
