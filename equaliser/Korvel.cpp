@@ -167,8 +167,11 @@ int Korvel::LoadState(const StateChunk& chunk, int start) {
   const long long blockBytes = static_cast<long long>(ParameterCount()) * sizeof(double);
   if (next < 0 || chunk.Size() - static_cast<long long>(next) < blockBytes) return -1;
   if (!name.empty()) {
-    presetsManager->ApplyPreset(presetsManager->FindPreset(name), true);
-    // The stored name is shown even when no preset of that name exists here.
+    const PresetData preset = presetsManager->FindPreset(name);
+    presetsManager->ApplyPreset(preset, true);
+    // A name without a preset file here (a session from another machine) stays the current
+    // name, shown and saved again, as the state carries it.
+    if (preset.name != name) presetsManager->AdoptPresetName(name);
     if (presetBar) presetBar->Menu()->ShowText(name);
   }
   return LoadParameters(chunk, next);

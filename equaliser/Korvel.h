@@ -66,7 +66,8 @@ public:
   // the parameter block.
   // [host thread]
   bool SaveState(StateChunk& chunk) override;
-  // Applies the stored preset name, if any, then the stored parameter values, which win. The
+  // Applies the stored preset name, if any (a name without a preset file here becomes the current
+  // name all the same), then the stored parameter values, which win. The
   // stored editor scale is not applied. The whole state is checked first: a prefix that cannot
   // be read (a name length that does not fit the chunk or is negative) or a parameter block cut
   // short changes nothing at all. Returns the end of the state or -1.

@@ -143,7 +143,10 @@ bool ApplyStartingValues(PluginInstance& instance, const StartingValues& values)
       Fail(error);
       return false;
     }
-    UserPresets::Apply(instance, data);
+    if (!UserPresets::Apply(instance, values.preset, data, error)) {
+      Fail(error);
+      return false;
+    }
   }
   for (const std::string& setting : values.settings)
     if (!ApplySetting(instance, setting)) return false;

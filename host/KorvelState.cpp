@@ -45,6 +45,22 @@ bool KorvelState::Decode(const std::vector<unsigned char>& bytes, KorvelState& s
   return true;
 }
 
+std::vector<unsigned char> KorvelState::Encode() const {
+  std::vector<unsigned char> bytes;
+  const auto append = [&](const void* data, std::size_t size) {
+    const auto* begin = static_cast<const unsigned char*>(data);
+    bytes.insert(bytes.end(), begin, begin + size);
+  };
+  const auto length = static_cast<std::int32_t>(presetName.size());
+  append(&version, sizeof version);
+  append(&length, sizeof length);
+  append(presetName.data(), presetName.size());
+  append(&editorScale, sizeof editorScale);
+  for (const double v : values)
+    append(&v, sizeof v);
+  return bytes;
+}
+
 std::size_t KorvelState::PrintValues(const PluginInstance& instance) const {
   std::size_t shown = 0;
   for (std::size_t i = 0; i < values.size(); ++i) {

@@ -22,6 +22,8 @@ struct KorvelState {
   // False with the reason when the bytes cannot be a Korvel state.
   static bool Decode(const std::vector<unsigned char>& bytes, KorvelState& state,
                      std::string& error);
+  // The bytes Decode reads back.
+  std::vector<unsigned char> Encode() const;
   // One line per parameter: name, value and unit, formatted by the plug-in's own display of
   // the host parameter with identifier index + 1. Returns how many values were shown.
   std::size_t PrintValues(const PluginInstance& instance) const;

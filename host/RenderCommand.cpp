@@ -61,6 +61,9 @@ int ParseRenderOptions(const Arguments& args, RenderOptions& options) {
   if (!options.saveState.empty() && SameFile(options.output, options.saveState))
     return UsageError("--save-state names the output " + options.output +
                       " (give the state a file of its own)");
+  if (!options.saveState.empty() && SameFile(options.input, options.saveState))
+    return UsageError("--save-state names the input " + options.input +
+                      " (give the state a file of its own)");
   return kOk;
 }
 

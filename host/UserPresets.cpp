@@ -1,6 +1,7 @@
 #include "host/UserPresets.h"
 
 #include "host/Commands.h"
+#include "host/KorvelState.h"
 #include "host/PluginInstance.h"
 #include "presets/PWPresetsManager.h"
 #include "presets/PresetFile.h"
@@ -69,10 +70,24 @@ bool Read(const std::string& name, const PluginInstance& instance, PresetData& p
   return true;
 }
 
-void Apply(PluginInstance& instance, const PresetData& preset) {
+bool Apply(PluginInstance& instance, const std::string& name, const PresetData& preset,
+           std::string& error) {
   const auto parameters = IndexedParameters(instance);
   for (std::size_t i = 0; i < parameters.size() && i < preset.values.size(); ++i)
     instance.SetNormalized(*parameters[i], preset.values[i]);
+  std::vector<unsigned char> bytes;
+  KorvelState state;
+  std::string reason;
+  if (instance.GetState(bytes) != AAX_SUCCESS || !KorvelState::Decode(bytes, state, reason)) {
+    error = "the plug-in gave no state to name the preset in";
+    return false;
+  }
+  state.presetName = name;
+  if (const AAX_Result result = instance.SetState(state.Encode()); result != AAX_SUCCESS) {
+    error = "the plug-in refused the preset's name (result " + std::to_string(result) + ")";
+    return false;
+  }
+  return true;
 }
 
 bool Save(const std::string& name, PluginInstance& instance, std::string& error) {

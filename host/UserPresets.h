@@ -21,8 +21,11 @@ std::vector<std::string> List();
 bool Read(const std::string& name, const PluginInstance& instance, PresetData& preset,
           std::string& error);
 // Sends the preset's normalized values to the instance as host automation values, parameter
-// index i to the host parameter with identifier i + 1.
-void Apply(PluginInstance& instance, const PresetData& preset);
+// index i to the host parameter with identifier i + 1, then makes `name` the plug-in's current
+// preset name the one way a host can: through the plug-in's state, which carries the name beside
+// the values just sent. False with a reason when the plug-in gives or takes no state.
+bool Apply(PluginInstance& instance, const std::string& name, const PresetData& preset,
+           std::string& error);
 // The instance's current values under `name`; false with a reason for a name that cannot be a
 // preset file's name or when the file cannot be written.
 bool Save(const std::string& name, PluginInstance& instance, std::string& error);

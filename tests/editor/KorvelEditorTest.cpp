@@ -50,8 +50,8 @@ TEST_F(KorvelEditorTest, RestoredStateShowsItsNameEvenWithoutSuchAPreset) {
   auto restored = std::make_unique<Korvel>();
   EXPECT_EQ(restored->LoadState(chunk, 0), chunk.Size());
   EXPECT_EQ(restored->GetPresetBar()->Menu()->Caption(), "Tape Air");
-  // The manager keeps its own current preset; only the box shows the stored name.
-  EXPECT_EQ(restored->PresetsManager().GetCurrentPresetName(), "Default");
+  // The state carries the name, so it stays the current one.
+  EXPECT_EQ(restored->PresetsManager().GetCurrentPresetName(), "Tape Air");
 }
 
 TEST_F(KorvelEditorTest, ResizingFromTheGripTellsTheHostsViewContainer) {

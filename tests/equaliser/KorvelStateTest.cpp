@@ -125,13 +125,14 @@ TEST_F(KorvelStateTest, ANameThatIsNoListedPresetStillLoadsTheChunkValues) {
         HandMadeState(static_cast<std::int32_t>(name.size()), name, 1.0, kStoredValues);
     EXPECT_EQ(plug->LoadState(chunk, 0), chunk.Size()) << name;
     EXPECT_EQ(PlainValues(*plug), kStoredValues) << name;
-    EXPECT_EQ(plug->PresetsManager().GetCurrentPresetName(), "Default") << name;
+    // The state carries the name: it stays the current one and is saved again.
+    EXPECT_EQ(plug->PresetsManager().GetCurrentPresetName(), name);
     EXPECT_EQ(plug->PresetNote1(), "unused") << name;
     StateChunk saved;
     plug->SaveState(saved);
     std::string savedName;
     saved.ReadStringAt(4, savedName);
-    EXPECT_EQ(savedName, "Default") << name;
+    EXPECT_EQ(savedName, name);
   }
 }
 

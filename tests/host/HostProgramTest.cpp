@@ -258,6 +258,48 @@ TEST_F(HostProgram, PresetsAreSavedListedShownAndApplied) {
   EXPECT_NE(run.err.find("the presets are: Bright, Default"), std::string::npos) << run.err;
 }
 
+// The preset's name goes into the plug-in's state with its values, and a state whose preset
+// has no file here (a session from another machine) keeps that name when it is saved again.
+TEST_F(HostProgram, APresetsNameTravelsWithTheStateAlsoWhereItsFileIsMissing) {
+  ASSERT_EQ(Host({"presets", "save", "Zed", "--set", "Drive=4"}).status, 0);
+  const std::string in = Tone("in.wav", 2);
+  Outcome run =
+      Host({"render", in, Path("a.wav"), "--preset", "Zed", "--save-state", Path("s.korv")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = Host({"state", "show", Path("s.korv")});
+  EXPECT_NE(run.out.find("preset: Zed\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Drive                4.0 dB\n"), std::string::npos) << run.out;
+
+  fs::remove(home.Path() / "Documents/Pellwick/Korvel/presets/Zed.pwp");
+  run = Host({"render", in, Path("b.wav"), "--load-state", Path("s.korv"), "--save-state",
+              Path("t.korv")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = Host({"state", "show", Path("t.korv")});
+  EXPECT_NE(run.out.find("preset: Zed\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Drive                4.0 dB\n"), std::string::npos) << run.out;
+}
+
+// A state saved over the input (or any other name of it) would replace the audio with 151 bytes:
+// refused before anything is opened, and the input stays as it was.
+TEST_F(HostProgram, SavingTheStateOverTheInputIsAUsageErrorAndKeepsTheInput) {
+  const std::string in = Tone("in.wav", 2);
+  const std::string before = Slurp(in);
+  fs::create_directory(Path("sub"));
+  fs::create_symlink("in.wav", Path("link.wav"));
+  fs::create_hard_link(in, Path("hard.wav"));
+  for (const std::string& alias : {in, Path("sub/../in.wav"), Path("link.wav"), Path("hard.wav")}) {
+    const Outcome run = Host({"render", in, Path("out.wav"), "--save-state", alias});
+    EXPECT_EQ(run.status, 2) << alias;
+    EXPECT_NE(run.err.find("--save-state names the input"), std::string::npos) << run.err;
+    EXPECT_EQ(Slurp(in), before) << alias;
+    EXPECT_FALSE(fs::exists(Path("out.wav"))) << alias;
+  }
+  // The link and the hard link name the input too when they are the one given as IN.
+  EXPECT_EQ(Host({"render", Path("link.wav"), Path("out.wav"), "--save-state", in}).status, 2);
+  EXPECT_EQ(Host({"render", Path("hard.wav"), Path("out.wav"), "--save-state", in}).status, 2);
+  EXPECT_EQ(Slurp(in), before);
+}
+
 TEST_F(HostProgram, FailuresAreOneLineMessagesAndLeaveNoOutput) {
   const std::string in = Tone("in.wav", 2);
   const std::string out = Path("out.wav");
@@ -398,7 +440,8 @@ TEST_F(HostProgram, PresetsListAgreesWithThePlugInOnOddEntries) {
   run = Host({"render", in, Path("b.wav"), "--load-state", Path("aaa.korv"), "--save-state",
               Path("again.korv")});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Slurp(Path("again.korv")).substr(8, 7), "Default");
+  // Nothing was read from the FIFO, and the state's name stays the current one.
+  EXPECT_EQ(Slurp(Path("again.korv")).substr(4, 7), std::string("\x03\0\0\0AAA", 7));
 }
 
 TEST_F(HostProgram, ARenderEndedBySignalLeavesNoFiles) {
