@@ -237,8 +237,10 @@ LV2_State_Status IPlugLV2::RestoreHostState(LV2_State_Retrieve_Function retrieve
   if (nameValue) {
     const char* text = static_cast<const char*>(nameValue);
     // An atom:String is its bytes and one terminating zero, and holds no other zero.
+    // A name is at most as long as the core's preset names: a longer one would be saved again
+    // whole with every session and stall the editor that shows it.
     if (type != Map(LV2_ATOM__String) || size == 0 || text[size - 1] != '\0' ||
-        std::memchr(text, '\0', size - 1) != nullptr)
+        std::memchr(text, '\0', size - 1) != nullptr || size - 1 > PresetSlot::kMaxNameLength)
       return LV2_STATE_ERR_BAD_TYPE;
     name.assign(text, size - 1);
   }

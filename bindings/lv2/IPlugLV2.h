@@ -90,7 +90,8 @@ public:
   void Run(std::uint32_t frames);
 
   // The state extension's save and restore. A restore whose values have the wrong type, size or
-  // form is refused (LV2_STATE_ERR_BAD_TYPE) and changes nothing.
+  // form (a preset name longer than the core's 255 bytes among them) is refused
+  // (LV2_STATE_ERR_BAD_TYPE) and changes nothing.
   // [host thread]
   LV2_State_Status SaveHostState(LV2_State_Store_Function store, LV2_State_Handle handle);
   // [host thread]

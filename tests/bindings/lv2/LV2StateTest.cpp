@@ -205,6 +205,7 @@ TEST_F(KorvelLV2State, DamagedStatesAreRefusedAndChangeNothing) {
       {"name without its terminator", {{kNameKey, {LV2_ATOM__String, "Open"}}}},
       {"name with a zero inside", {{kNameKey, {LV2_ATOM__String, std::string("A\0B\0", 4)}}}},
       {"empty name value", {{kNameKey, {LV2_ATOM__String, ""}}}},
+      {"name longer than a preset name", {{kNameKey, Text(std::string(256, 'n'))}}},
       {"scale of another type", {{kScaleKey, {LV2_ATOM__Float, std::string(4, '\0')}}}},
       {"scale of the wrong size", {{kScaleKey, {LV2_ATOM__Double, std::string(4, '\0')}}}},
       {"scale not a number", {{kScaleKey, Double(nan)}}},
@@ -216,6 +217,10 @@ TEST_F(KorvelLV2State, DamagedStatesAreRefusedAndChangeNothing) {
     EXPECT_EQ(NameIn(saved), "Kept") << c.what;
     EXPECT_EQ(ScaleIn(saved), 1.2) << c.what;
   }
+  // The longest name a preset may have is taken.
+  const std::string longest(255, 'n');
+  EXPECT_EQ(Restore(*instance, {{kNameKey, Text(longest)}}), LV2_STATE_SUCCESS);
+  EXPECT_EQ(NameIn(Saved(*instance)), longest);
 }
 
 TEST_F(KorvelLV2State, ADamagedStateFromLilvIsRefused) {
