@@ -23,23 +23,42 @@ char slotPaths[kSlots][kPathBytes];
 volatile std::sig_atomic_t slotInUse[kSlots];
 
 extern "C" void RemovePendingFilesAndEnd(int signal) {
+  // Only async-signal-safe calls: unlink, sigaction and raise. The signal is raised again with
+  // its default action once this handler returns, so the program ends as it would have.
   for (int i = 0; i < kSlots; ++i)
     if (slotInUse[i]) unlink(slotPaths[i]);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
 }
 
-// Installed once, for the signals that end a program from the terminal or the system; a signal
-// the program was started to ignore stays ignored.
+// Signals whose default action does not end the program (or that cannot be caught).
+bool EndsTheProgram(int signal) {
+  for (const int other :
+       {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH})
+    if (signal == other) return false;
+  return true;
+}
+
+// Installed once, for every signal that ends the program by default: from the terminal, the
+// system, a closed pipe, a timer or a limit, real-time signals included. A signal the program
+// was started to ignore stays ignored, and one something else in the process handles already
+// (a sanitizer's) stays with it.
 void InstallHandler() {
   static const bool installed = [] {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    action.sa_handler = RemovePendingFilesAndEnd;
+    // A second signal during the clean-up waits: the first one ends the program.
+    sigfillset(&action.sa_mask);
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
       struct sigaction current {};
-      if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-      struct sigaction action {};
-      action.sa_handler = RemovePendingFilesAndEnd;
-      sigemptyset(&action.sa_mask);
-      sigaction(signal, &action, nullptr);
+      // The C library keeps a few signals to itself: asking about them fails.
+      if (!EndsTheProgram(signal) || sigaction(signal, nullptr, &current) != 0) continue;
+      const bool defaultAction =
+          (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+      if (defaultAction) sigaction(signal, &action, nullptr);
     }
     return true;
   }();

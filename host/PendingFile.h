@@ -6,7 +6,9 @@
 // A file written under a hidden name and put in place only once it is complete, so a failed or
 // interrupted write never leaves a partial file under the target's name (and an existing target
 // stays as it was). The hidden file goes with this object unless Commit moved it into place, and
-// with the program when Ctrl-C (SIGINT, SIGTERM, SIGHUP) ends it.
+// with the program when any signal that ends it by default does (Ctrl-C, SIGTERM, SIGHUP,
+// SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGXFSZ, real-time signals, ...); only SIGKILL, which
+// cannot be caught, leaves it behind.
 //
 // What "in place" means follows what the target is. A regular file, or a name not taken yet, is
 // replaced by renaming the hidden file beside it over it; the new file keeps an old one's

@@ -10,11 +10,13 @@
 #include <cairo.h>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -444,41 +446,51 @@ TEST_F(HostProgram, PresetsListAgreesWithThePlugInOnOddEntries) {
   EXPECT_EQ(Slurp(Path("again.korv")).substr(4, 7), std::string("\x03\0\0\0AAA", 7));
 }
 
+// Every signal that ends the program by default, from a terminal, the system, a closed pipe, a
+// timer or a limit: the hidden partial outputs go with the program, which still ends by that
+// signal. (SIGKILL cannot be caught: it leaves them.)
 TEST_F(HostProgram, ARenderEndedBySignalLeavesNoFiles) {
   // A minute of audio in blocks of one frame renders for long enough to be stopped midway.
   const std::string in = Tone("long.wav", 2, 44100 * 60);
   const std::string out = Path("out.wav");
   const std::string state = Path("state.korv");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    setenv("HOME", home.Path().c_str(), 1);
-    execl(KORVEL_HOST_PATH, KORVEL_HOST_PATH, "--module", KORVEL_MODULE_PATH, "render", in.c_str(),
-          out.c_str(), "--block", "1", "--save-state", state.c_str(), "--quiet",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
   auto partialFiles = [&] {
     int count = 0;
     for (const auto& entry : fs::directory_iterator(work.Path()))
       count += entry.path().filename().string().find(".partial") != std::string::npos;
     return count;
   };
-  // Wait for both hidden outputs to exist, then stop the program as Ctrl-C or a shutdown would.
-  int status = 0;
-  bool ended = false;
-  for (int wait = 0; wait < 4000 && partialFiles() < 2 && !ended; ++wait) {
-    ended = waitpid(child, &status, WNOHANG) == child;
-    usleep(5000);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+                           SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGRTMIN}) {
+    SCOPED_TRACE(strsignal(signal));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The signals that end a program with a core dump must not write one here.
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      setenv("HOME", home.Path().c_str(), 1);
+      execl(KORVEL_HOST_PATH, KORVEL_HOST_PATH, "--module", KORVEL_MODULE_PATH, "render",
+            in.c_str(), out.c_str(), "--block", "1", "--save-state", state.c_str(), "--quiet",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Wait for both hidden outputs to exist, then stop the program.
+    int status = 0;
+    bool ended = false;
+    for (int wait = 0; wait < 4000 && partialFiles() < 2 && !ended; ++wait) {
+      ended = waitpid(child, &status, WNOHANG) == child;
+      usleep(5000);
+    }
+    ASSERT_FALSE(ended) << "the render ended before it could be stopped";
+    ASSERT_EQ(partialFiles(), 2);
+    kill(child, signal);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(partialFiles(), 0);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(state));
   }
-  ASSERT_FALSE(ended) << "the render ended before it could be stopped";
-  ASSERT_EQ(partialFiles(), 2);
-  kill(child, SIGTERM);
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-  EXPECT_EQ(partialFiles(), 0);
-  EXPECT_FALSE(fs::exists(out));
-  EXPECT_FALSE(fs::exists(state));
 }
 
 TEST_F(HostProgram, AModuleThatCannotBeLoadedIsReported) {
