@@ -159,11 +159,21 @@ std::string PluginInstance::ParameterNames() const {
 
 bool PluginInstance::ParseValue(const Parameter& parameter, std::string_view text,
                                 double& normalized, std::string& error) const {
+  double real = 0.0;
+  if (!ParseReal(parameter, text, real, error)) return false;
+  if (!NormalizedFromReal(parameter, real, normalized)) {
+    error = "the plug-in refused a value for " + std::string(parameter.info.name);
+    return false;
+  }
+  return true;
+}
+
+bool PluginInstance::ParseReal(const Parameter& parameter, std::string_view text, double& real,
+                               std::string& error) const {
   const AAX_SParameterInfo& info = parameter.info;
   const std::string lower = Lower(text);
   const bool isSwitch =
       info.type == AAX_eParameterType_Discrete && info.minimum == 0.0 && info.maximum == 1.0;
-  double real = 0.0;
   if (isSwitch && (lower == "on" || lower == "off")) {
     real = lower == "on" ? 1.0 : 0.0;
   } else {
@@ -189,11 +199,6 @@ bool PluginInstance::ParseValue(const Parameter& parameter, std::string_view tex
               ", not " + copy;
       return false;
     }
-  }
-  if (effect->GetParameterNormalizedFromReal(parameter.id.c_str(), real, &normalized) !=
-      AAX_SUCCESS) {
-    error = "the plug-in refused a value for " + std::string(info.name);
-    return false;
   }
   return true;
 }

@@ -52,6 +52,14 @@ public:
   // with a reason when it is not a value of the parameter.
   bool ParseValue(const Parameter& parameter, std::string_view text, double& normalized,
                   std::string& error) const;
+  // The same reading in the parameter's own units: "on" is 1, "off" 0, and a number must lie in
+  // the parameter's range (a whole number for a discrete parameter).
+  bool ParseReal(const Parameter& parameter, std::string_view text, double& real,
+                 std::string& error) const;
+  // True for a parameter that takes whole values only (switches and other steps).
+  static bool IsDiscrete(const Parameter& parameter) {
+    return parameter.info.type == AAX_eParameterType_Discrete;
+  }
   // The host sets a value (as automation would) and delivers what the plug-in posted back.
   // [host thread]
   AAX_Result SetNormalized(const Parameter& parameter, double normalized);

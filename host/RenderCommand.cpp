@@ -1,11 +1,13 @@
 #include "equaliser/engine/EqEngine.h"
 #include "host/AudioFile.h"
+#include "host/AutomationLane.h"
 #include "host/Commands.h"
 #include "host/PendingFile.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -19,6 +21,7 @@ struct RenderOptions {
   std::string output;
   StartingValues starting;
   std::string saveState;
+  std::vector<AutomationLane> lanes;
   int block = 512;
   bool masterBypass = false;
   bool quiet = false;
@@ -45,6 +48,11 @@ int ParseRenderOptions(const Arguments& args, RenderOptions& options) {
         return UsageError("--block takes 1 to " + std::to_string(kMaxBlock) + " frames, not " +
                           text);
       options.block = static_cast<int>(frames);
+    } else if (arg == "--automate") {
+      if (!value(text)) return UsageError("--automate needs NAME=T:V[,T:V]...");
+      std::string error;
+      if (!AutomationLane::Parse(text, options.lanes.emplace_back(), error))
+        return UsageError(error);
     } else if (arg == "--master-bypass") {
       options.masterBypass = true;
     } else if (arg == "--quiet") {
@@ -85,10 +93,40 @@ int SetUp(PluginInstance& instance, const RenderOptions& options) {
   return kOk;
 }
 
-// Runs `input` through the instance block by block into `writer`; the seconds the plug-in spent
-// rendering (writing the file is not counted).
-double RenderBlocks(PluginInstance& instance, const AudioData& input, int block, bool progress,
-                    AudioFile::FloatWavWriter& writer) {
+// Finds every lane's parameter and reads its values; one parameter takes one lane. 0 when bound,
+// otherwise the exit status of the usage error already printed.
+int BindLanes(PluginInstance& instance, std::vector<AutomationLane>& lanes) {
+  for (std::size_t i = 0; i < lanes.size(); ++i) {
+    std::string error;
+    if (!lanes[i].Bind(instance, error)) return UsageError(error);
+    for (std::size_t j = 0; j < i; ++j)
+      if (lanes[j].Target() == lanes[i].Target())
+        return UsageError("--automate \"" + Printable(lanes[i].Text()) +
+                          "\": " + lanes[i].Target()->info.name + " has a lane already");
+  }
+  return kOk;
+}
+
+// As a host plays automation: each lane's value at the start of the block goes to the plug-in
+// through the host's parameter path, when it differs from the value sent last.
+void PlayLanes(PluginInstance& instance, const std::vector<AutomationLane>& lanes,
+               std::vector<double>& sent, double seconds) {
+  for (std::size_t i = 0; i < lanes.size(); ++i) {
+    double normalized = 0.0;
+    if (!instance.NormalizedFromReal(*lanes[i].Target(), lanes[i].ValueAt(seconds), normalized) ||
+        normalized == sent[i])
+      continue;
+    instance.SetNormalized(*lanes[i].Target(), normalized);
+    sent[i] = normalized;
+  }
+}
+
+// Runs `input` through the instance block by block into `writer`, playing the lanes; the seconds
+// the plug-in spent rendering (writing the file is not counted).
+double RenderBlocks(PluginInstance& instance, const AudioData& input, const RenderOptions& options,
+                    bool progress, AudioFile::FloatWavWriter& writer) {
+  const int block = options.block;
+  std::vector<double> sent(options.lanes.size(), std::nan(""));
   const std::size_t channels = input.channels.size();
   const long long total = input.Frames();
   std::vector<std::vector<float>> output(
@@ -102,6 +140,7 @@ double RenderBlocks(PluginInstance& instance, const AudioData& input, int block,
     const int frames = static_cast<int>(std::min<long long>(block, total - start));
     for (std::size_t c = 0; c < channels; ++c)
       in[c] = input.channels[c].data() + start;
+    PlayLanes(instance, options.lanes, sent, static_cast<double>(start) / input.sampleRate);
     const auto started = std::chrono::steady_clock::now();
     instance.Render(in.data(), out.data(), frames);
     rendering += std::chrono::steady_clock::now() - started;
@@ -147,10 +186,11 @@ int Render(const std::string& modulePath, const Arguments& args) {
   if (!module) return kFailed;
   auto instance = PluginInstance::Create(*module, channels, input.sampleRate, error);
   if (!instance) return Fail(error);
+  if (const int status = BindLanes(*instance, options.lanes); status != kOk) return status;
   if (const int status = SetUp(*instance, options); status != kOk) return status;
 
   const bool progress = !options.quiet && isatty(STDERR_FILENO);
-  const double seconds = RenderBlocks(*instance, input, options.block, progress, writer);
+  const double seconds = RenderBlocks(*instance, input, options, progress, writer);
   if (stateFile) {
     std::vector<unsigned char> bytes;
     if (const AAX_Result result = instance->GetState(bytes); result != AAX_SUCCESS)

@@ -24,14 +24,19 @@ commands:
       What the host learns from the module: names, maker, category, ids, package version,
       latency, the components (channels, stem formats, native and AudioSuite ids) and every
       host parameter (id, name, type, min, max, default, steps, unit label).
-  render IN OUT [--set NAME=VALUE]... [--preset NAME] [--load-state FILE] [--save-state FILE]
-                [--block FRAMES] [--master-bypass] [--quiet]
+  render IN OUT [--set NAME=VALUE]... [--automate NAME=T:V[,T:V]...]... [--preset NAME]
+                [--load-state FILE] [--save-state FILE] [--block FRAMES] [--master-bypass]
+                [--quiet]
       Renders IN (WAV, AIFF, FLAC, Ogg, ...; mono or stereo) at its own sample rate into OUT, a
       32-bit float WAV with the same rate and channels, in blocks of FRAMES (default 512).
       NAME is a parameter's name (any case) or its host id 1 to 16; VALUE is in the parameter's
       own units, "on"/"off" for switches. --load-state sets a saved chunk first, --preset
       applies a user preset, then the --set values follow in order; --save-state writes the
       plug-in's chunk after rendering. --master-bypass turns on the host's master bypass.
+      --automate draws a lane for one parameter ("Master Bypass" is the host's bypass): value
+      V at T seconds, straight lines between the points, held before the first and after the
+      last, a time given twice makes a step; the value at the start of each block goes to the
+      plug-in as host automation (--block 1 plays a lane sample by sample).
       --quiet drops the progress bar, the summary and the plug-in's assertion reports.
   state show FILE
       Decodes a saved chunk: version, preset name, editor scale and every parameter's value.

@@ -3,8 +3,11 @@
 #include "DeviceNode.h"
 #include "HostedEditor.h"
 #include "TempDirectory.h"
+#include "TemporaryHome.h"
 #include "equaliser/Korvel.h"
 #include "host/AudioFile.h"
+#include "host/PluginInstance.h"
+#include "host/PluginModule.h"
 #include "host/ResponsePlot.h"
 
 #include <cairo.h>
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
@@ -300,6 +304,125 @@ TEST_F(HostProgram, SavingTheStateOverTheInputIsAUsageErrorAndKeepsTheInput) {
   EXPECT_EQ(Host({"render", Path("link.wav"), Path("out.wav"), "--save-state", in}).status, 2);
   EXPECT_EQ(Host({"render", Path("hard.wav"), Path("out.wav"), "--save-state", in}).status, 2);
   EXPECT_EQ(Slurp(in), before);
+}
+
+// The module driven in this process as korvel-host drives it: `automate` is called before each
+// block with the block's first frame and may send host automation values.
+using Automation = std::function<void(PluginInstance&, long long start)>;
+std::vector<std::vector<float>> RenderThroughModule(const AudioData& input, int block,
+                                                    const Automation& automate) {
+  korvel::test::TemporaryHome home;
+  std::string error;
+  auto module = korvel::test::LoadKorvelModule(error);
+  EXPECT_TRUE(module) << error;
+  if (!module) return {};
+  auto instance = PluginInstance::Create(*module, static_cast<int>(input.channels.size()),
+                                         input.sampleRate, error);
+  EXPECT_TRUE(instance) << error;
+  if (!instance) return {};
+  const long long frames = input.Frames();
+  std::vector<std::vector<float>> output(input.channels.size(),
+                                         std::vector<float>(static_cast<std::size_t>(frames)));
+  std::vector<const float*> in(input.channels.size());
+  std::vector<float*> out(input.channels.size());
+  for (long long start = 0; start < frames; start += block) {
+    for (std::size_t c = 0; c < in.size(); ++c) {
+      in[c] = input.channels[c].data() + start;
+      out[c] = output[c].data() + start;
+    }
+    automate(*instance, start);
+    instance->Render(in.data(), out.data(),
+                     static_cast<int>(std::min<long long>(block, frames - start)));
+  }
+  return output;
+}
+
+// Sets `name` to `real` in its units, as korvel-host sends a lane's value: only when it changed.
+void SendReal(PluginInstance& instance, const char* name, double real) {
+  const PluginInstance::Parameter* p = instance.FindParameter(name);
+  double normalized = 0.0;
+  ASSERT_TRUE(p && instance.NormalizedFromReal(*p, real, normalized)) << name;
+  if (instance.Normalized(*p) != normalized) instance.SetNormalized(*p, normalized);
+}
+
+// Lanes reach the plug-in as a host plays automation: the value at each block's start through
+// the host's parameter path. A step lane at --block 1 is a render split at the step's frame with
+// the new value set there; a ramp lane holds before its first point and after its last.
+TEST_F(HostProgram, AutomationLanesPlayAsAHostPlaysThem) {
+  const std::string in = Tone("in.wav", 2, 8820);
+  const AudioData input = Read(in);
+  Outcome run = Host({"render", in, Path("step.wav"), "--block", "1", "--quiet", "--automate",
+                      "DRIVE=0:0,0.1:0,0.1:6"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto expected = RenderThroughModule(input, 1, [](PluginInstance& instance, long long start) {
+    if (start == 0) SendReal(instance, "Drive", 0.0);
+    if (start == 4410) SendReal(instance, "Drive", 6.0);
+  });
+  EXPECT_EQ(Read(Path("step.wav")).channels, expected);
+
+  run = Host({"render", in, Path("ramp.wav"), "--block", "64", "--quiet", "--automate",
+              "output=0.05:-12,0.1:0,0.1:12", "--automate", "5=0:-6"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  expected = RenderThroughModule(input, 64, [](PluginInstance& instance, long long start) {
+    const double t = static_cast<double>(start) / 44100;
+    SendReal(instance, "Mid Gain", -6.0);
+    SendReal(instance, "Output",
+             t < 0.05  ? -12.0
+             : t < 0.1 ? -12.0 + 12.0 * (t - 0.05) / (0.1 - 0.05)
+                       : 12.0);
+  });
+  const AudioData ramp = Read(Path("ramp.wav"));
+  EXPECT_EQ(ramp.channels, expected);
+  const auto peak = [&](std::size_t from, std::size_t to) {
+    float largest = 0.0f;
+    for (std::size_t i = from; i < to; ++i)
+      largest = std::max(largest, std::abs(ramp.channels[0][i]));
+    return largest;
+  };
+  EXPECT_GT(peak(5000, 8820), 10.0f * peak(0, 2000)) << "+12 dB at the end, -12 dB at the start";
+
+  // "Master Bypass" names the host's bypass; on from the first block, the output is the input
+  // delayed by the latency from the first sample.
+  run = Host({"render", in, Path("bypass.wav"), "--quiet", "--automate", "Master Bypass=0:on"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const AudioData bypassed = Read(Path("bypass.wav"));
+  constexpr std::size_t kLatency = Korvel::kLatencySamples;
+  for (std::size_t c = 0; c < 2; ++c)
+    for (std::size_t i = kLatency; i < 8820; ++i)
+      ASSERT_EQ(bypassed.channels[c][i], input.channels[c][i - kLatency]) << c << " " << i;
+}
+
+TEST_F(HostProgram, BadAutomationLanesAreUsageErrorsNamingTheLane) {
+  const std::string in = Tone("in.wav", 2);
+  const std::string out = Path("out.wav");
+  const struct {
+    std::vector<std::string> lanes;
+    const char* message;
+  } cases[] = {
+      {{"Loudness=0:1"}, "--automate \"Loudness=0:1\": unknown parameter \"Loudness\""},
+      {{"Drive=0:13"}, "--automate \"Drive=0:13\": Drive takes -12 to 12 dB, not 13"},
+      {{"Phase=0:off,1:maybe"}, "--automate \"Phase=0:off,1:maybe\": \"maybe\" is not a value"},
+      {{"Drive=0:1,0.2:2,0.1:3"}, "--automate \"Drive=0:1,0.2:2,0.1:3\": the times must increase"},
+      {{"Drive=0:1,0.1:2,0.1:3,0.1:4"}, "\"Drive=0:1,0.1:2,0.1:3,0.1:4\": the times must increase"},
+      {{"Drive=-1:0"}, "--automate \"Drive=-1:0\": \"-1:0\" is no point T:V"},
+      {{"Drive=0:1,"}, "--automate \"Drive=0:1,\": \"\" is no point T:V"},
+      {{"Drive"}, "--automate \"Drive\": give NAME=T:V"},
+      {{"Drive=0:1", "drive=1:2"}, "--automate \"drive=1:2\": Drive has a lane already"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"render", in, out};
+    for (const std::string& lane : c.lanes) {
+      args.push_back("--automate");
+      args.push_back(lane);
+    }
+    const Outcome run = Host(args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(fs::exists(out)) << c.message;
+  }
+  for (const auto& entry : fs::directory_iterator(work.Path()))
+    EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos);
 }
 
 TEST_F(HostProgram, FailuresAreOneLineMessagesAndLeaveNoOutput) {
