@@ -1,6 +1,7 @@
 // The latency the plug-in reports, and the "Bypass" switch that plays the input delayed by it.
 
 #include "KorvelTestSupport.h"
+#include "presets/PWPresetsManager.h"
 
 #include <cmath>
 #include <complex>
@@ -149,6 +150,23 @@ TEST_F(KorvelTest, BypassOnAtTheStartPlaysTheDelayedInputWithoutAFade) {
   for (int i = 0; i < 256; ++i) {
     ASSERT_EQ(out.left[i], Delayed(input, 0, 0, i, 256)) << i;
     ASSERT_EQ(out.right[i], Delayed(input, 1, 0, i, 256)) << i;
+  }
+}
+
+// A preset applied while audio runs is heard at once: one that turns "Bypass" on plays the
+// delayed input from the next block's first sample, with no fade.
+TEST_F(KorvelTest, APresetAppliedWhileAudioRunsIsHeardFromTheNextBlock) {
+  auto plug = Make();
+  SetPlain(*plug, Korvel::kMidGain, 9.0);
+  const std::vector<StereoBlock> input{Noise(256, 3), Noise(256, 4)};
+  Render(*plug, input[0]);
+  PresetData preset = plug->PresetsManager().CapturePreset("Off");
+  preset.values[Korvel::kBypass] = 1.0;
+  plug->PresetsManager().ApplyPreset(preset, true);
+  const StereoBlock out = Render(*plug, input[1]);
+  for (int i = 0; i < 256; ++i) {
+    ASSERT_EQ(out.left[i], Delayed(input, 0, 1, i, 256)) << i;
+    ASSERT_EQ(out.right[i], Delayed(input, 1, 1, i, 256)) << i;
   }
 }
 
