@@ -368,4 +368,28 @@ TEST_F(EditorControls, ResizerScalesBetweenOneAndOneAndAHalf) {
   G()->HandleMouseUp(grip - 900, 230, kLeft);
 }
 
+// A step that would carry the editor past a limit stops it at the limit rather than being
+// dropped, whichever way the grip moves.
+TEST_F(EditorControls, ResizerStepPastALimitStopsAtTheLimit) {
+  const int x = 732, y = 182;
+  G()->HandleMouseDown(x, y, kLeft);
+  G()->HandleMouseDrag(x + 300, y, kLeft);
+  EXPECT_EQ(G()->Width(), 1040);
+  G()->HandleMouseDrag(x + 371, y, kLeft);
+  EXPECT_DOUBLE_EQ(G()->Scale(), 1.5);
+  EXPECT_EQ(G()->Width(), 1110);
+  EXPECT_EQ(G()->Height(), 285);
+  EXPECT_EQ(plug.reportedSizes.back(), (EditorTestPlug::Size{1110, 285}));
+  // Back in range the grip follows the accumulated width again.
+  G()->HandleMouseDrag(x + 300, y, kLeft);
+  EXPECT_EQ(G()->Width(), 1040);
+  // One step from well inside to far below the built size ends at the built size.
+  G()->HandleMouseDrag(x - 200, y, kLeft);
+  EXPECT_DOUBLE_EQ(G()->Scale(), 1.0);
+  EXPECT_EQ(G()->Width(), 740);
+  EXPECT_EQ(G()->Height(), 190);
+  EXPECT_EQ(plug.reportedSizes.back(), (EditorTestPlug::Size{740, 190}));
+  G()->HandleMouseUp(x - 200, y, kLeft);
+}
+
 } // namespace
