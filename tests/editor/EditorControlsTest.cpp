@@ -232,6 +232,22 @@ TEST_F(EditorControls, EntryBoxReadsTheReadOutsUnitAndAnUntouchedBoxChangesNothi
   setNormalized(kMidFreq, mid->ToNormalized(4.1));
   EXPECT_EQ(enter(286, 85, "2.5"), "4.1");
   EXPECT_NEAR(mid->Value(), 2.5, 1e-12);
+
+  // A number out of range in the read-out's unit but in range in the other is taken in the
+  // other; one out of range in both keeps the read-out's unit, and text without a number (a
+  // lone sign, what is left of "k") changes nothing.
+  const struct {
+    double shown;
+    const char* typed;
+    double expected;
+  } units[] = {{4.1, "500", 0.5}, {0.7, "2.5", 2.5}, {0.7, "2.5k", 2.5}, {4.1, "10", 8.0},
+               {0.7, "200", 0.3}, {4.1, "-", 4.1},   {0.7, "k", 0.7}};
+  for (const auto& u : units) {
+    SCOPED_TRACE(u.typed);
+    setNormalized(kMidFreq, mid->ToNormalized(u.shown));
+    enter(286, 85, u.typed);
+    EXPECT_NEAR(mid->Value(), u.expected, 1e-12);
+  }
   G()->CloseWindow();
 }
 
