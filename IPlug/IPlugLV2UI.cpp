@@ -119,7 +119,7 @@ void IPlugLV2UI::PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t
 }
 
 // After the connection to the display is lost the UI is gone for the host, which decides what
-// follows; nothing here touches X again.
+// follows; idle dispatches and paints no more, and cleanup only frees what is left.
 int IPlugLV2UI::Idle() {
   SharedScreen& s = Shared();
   if (!s.screen || s.screen->ConnectionLost()) return 1;
