@@ -3,6 +3,7 @@
 #include "editor/EditorSkin.h"
 #include "graphics/IPlugGraphics.h"
 
+#include <algorithm>
 #include <cmath>
 
 PWCornerResizer::PWCornerResizer(IPlugBase* plug, const Rect& rect)
@@ -24,13 +25,18 @@ void PWCornerResizer::MouseDrag(int x, int, int, int, const MouseModifiers&) {
   if (!graphics) return;
   currentWidth += x - lastMouseX;
   lastMouseX = x;
-  const double s = static_cast<double>(currentWidth) / graphics->BaseWidth();
-  // Outside the range the width keeps following the mouse, so the grip takes hold again only
-  // once the pointer is back within it.
-  if (s < kMinScale || s > kMaxScale) return;
+  // A step that would pass a limit stops the editor at the limit. The tracked width keeps
+  // following the mouse, so the grip takes hold again only once the pointer is back in range;
+  // out there the editor stays as it is.
+  const int base = graphics->BaseWidth();
+  const int smallest = static_cast<int>(std::ceil(base * kMinScale));
+  const int largest = static_cast<int>(std::floor(base * kMaxScale));
+  const int width = std::clamp(currentWidth, smallest, largest);
+  if (width != currentWidth && width == graphics->Width()) return;
+  const double s = static_cast<double>(width) / base;
   const int height = static_cast<int>(std::round(graphics->BaseHeight() * s));
   graphics->SetScale(s);
-  graphics->Resize(currentWidth, height);
+  graphics->Resize(width, height);
 }
 
 bool PWCornerResizer::Draw(cairo_t* cr) {

@@ -1,11 +1,10 @@
 #include "graphics/TextEntryBox.h"
 
 #include "IPlug/IPlugParameter.h"
+#include "IPlug/ParameterText.h"
 #include "graphics/IControl.h"
 #include "graphics/WindowConversions.h"
 #include "platform/window/Utf8.h"
-
-#include <cstdlib>
 
 namespace kw = korvel::window;
 
@@ -158,13 +157,11 @@ void TextEntryBox::Commit() {
   // The box shows a rounded value; committing it untouched would move the parameter to it.
   if (unchanged) return;
   double plain = 0.0;
-  if (enteredParam->Kind() == ParameterKind::Bool || enteredParam->Kind() == ParameterKind::Enum) {
-    int found = 0;
-    if (enteredParam->ValueForDisplayText(text.c_str(), &found)) plain = found;
-  } else {
-    // The leading numeric part; 0 when there is none.
-    plain = enteredParam->PlainFromDisplayedNumber(std::strtod(text.c_str(), nullptr), shown);
-  }
+  const bool isList =
+      enteredParam->Kind() == ParameterKind::Bool || enteredParam->Kind() == ParameterKind::Enum;
+  // A switch or list whose display texts the text matches none of takes the value 0; for a
+  // number parameter, text that holds no number changes nothing.
+  if (!ParseParameterText(*enteredParam, text.c_str(), shown, plain) && !isList) return;
   entered->SetValueFromUser(enteredParam->ToNormalized(plain));
 }
 

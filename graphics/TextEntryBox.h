@@ -4,9 +4,10 @@
 // right click or a double click on it. Enter, the box losing the focus or a click on the editor
 // commits it; Escape, the wheel, or a click on the editor after the box regained the focus
 // cancels it. The outcome is applied at the editor's next redraw tick (Complete). A committed
-// number is read in the unit the control's read-out showed when the box opened (Hz or kHz,
-// IPlugParameter::PlainFromDisplayedNumber). The control under the box is painted once with
-// the box counted as open (Control()), so it can leave out the read-out the box stands over.
+// number is read in the unit the control's read-out showed when the box opened (Hz or kHz), or
+// in the other one where only that puts it in range (ParseParameterText). The control under the box
+// is painted once with the box counted as open (Control()), so it can leave out the read-out the
+// box stands over.
 
 #include "graphics/Rect.h"
 #include "graphics/TextStyle.h"

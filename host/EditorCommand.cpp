@@ -261,7 +261,8 @@ int RunEditorWindow(const std::string& modulePath, const EditorOptions& options,
   auto session = EditorSession::Open(module, instance, screen, makeFrame, error);
   if (!session) return Fail(error);
   const kw::WindowHandle frame = session->Frame();
-  while (stopSignal == 0 && !HostFrame::CloseRequested(screen, frame) && screen.IsWindow(frame)) {
+  while (stopSignal == 0 && !screen.ConnectionLost() && !HostFrame::CloseRequested(screen, frame) &&
+         screen.IsWindow(frame)) {
     screen.WaitAndDispatch(kLoopWaitMilliseconds);
     // The host echoes what the editor sent, then lets the window follow the editor's size.
     instance.DeliverPending();
@@ -270,6 +271,10 @@ int RunEditorWindow(const std::string& modulePath, const EditorOptions& options,
   const AAX_Point size = session->ViewSize();
   session.reset();
   instance.DeliverPending();
+  if (screen.ConnectionLost()) {
+    PrintFinalValues(instance);
+    return Fail("the connection to the X display was lost");
+  }
   std::fprintf(Results(), "editor %dx%d at %d dpi: %s\n", static_cast<int>(size.horz),
                static_cast<int>(size.vert), screen.GetScreenDpi().x,
                stopSignal != 0 ? "stopped by a signal" : "window closed");

@@ -5,6 +5,7 @@
 #include "host/PluginInstance.h"
 #include "presets/PWPresetsManager.h"
 #include "presets/PresetFile.h"
+#include "presets/PresetName.h"
 #include "presets/PresetsFolder.h"
 
 #include <algorithm>
@@ -66,6 +67,13 @@ bool Read(const std::string& name, const PluginInstance& instance, PresetData& p
     error += "\": " + reason;
     return false;
   }
+  // As the presets manager does, a file whose values cannot all be read is not loaded.
+  if (const int field = PresetFile::FirstUnreadableField(text); field != 0) {
+    error = "cannot read the preset \"";
+    error += HostCommands::Printable(name);
+    error += "\": its field " + std::to_string(field) + " is not a number";
+    return false;
+  }
   preset = PresetFile::Parse(text, static_cast<int>(IndexedParameters(instance).size()));
   return true;
 }
@@ -91,13 +99,8 @@ bool Apply(PluginInstance& instance, const std::string& name, const PresetData& 
 }
 
 bool Save(const std::string& name, PluginInstance& instance, std::string& error) {
-  if (name.empty() || name == "." || name == ".." ||
-      name.find_first_of("/\\,\n\r") != std::string::npos) {
-    error = '"';
-    error += HostCommands::Printable(name);
-    error += "\" cannot be a preset name (no slashes, commas or line breaks)";
-    return false;
-  }
+  // The editor's save dialog refuses the same names with the same words.
+  if (!PresetName::Check(name, error)) return false;
   if (name == kDefaultName) {
     error = "the preset \"Default\" cannot be overwritten";
     return false;

@@ -16,7 +16,8 @@ std::string Folder();
 // The preset names as the presets manager lists them (its own ListFolder): "Default" and the
 // regular ".pwp" files, sorted byte-wise.
 std::vector<std::string> List();
-// False with a reason when there is no preset of that name or its file cannot be read. As the
+// False with a reason when there is no preset of that name, its file cannot be read or one of its
+// values is not a number. As the
 // presets manager reads it: values the file lacks are 0 up to the instance's parameter count.
 bool Read(const std::string& name, const PluginInstance& instance, PresetData& preset,
           std::string& error);

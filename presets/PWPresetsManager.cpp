@@ -5,6 +5,7 @@
 #include "presets/PresetEditorLink.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetMenu.h"
+#include "presets/PresetName.h"
 #include "presets/PresetsFolder.h"
 #include "presets/RegularFile.h"
 
@@ -23,6 +24,9 @@ constexpr const char* kErrorCreatingFolder = "Error: creating preset folder";
 constexpr const char* kErrorReadingFolder = "Error: reading preset folder";
 constexpr const char* kErrorSaving = "Error: unable to save preset";
 constexpr const char* kErrorNotFound = "Error: preset not found";
+constexpr const char* kErrorTooLarge = "Error: preset file too large";
+constexpr const char* kErrorUnreadable = "Error: preset file unreadable";
+constexpr const char* kErrorDamaged = "Error: preset file damaged";
 constexpr const char* kUnusedNote = "unused";
 
 } // namespace
@@ -100,21 +104,36 @@ void PWPresetsManager::HandlePresetCommand(int code) {
     return;
   }
   std::lock_guard lock(guard);
+  const int before = currentIndex;
   switch (code) {
   case kCommandPrevious:
-    ApplyPreset(PreviousPreset(), true);
+    ApplyListedPreset(PreviousPreset(), before);
     break;
   case kCommandNext:
-    ApplyPreset(NextPreset(), true);
+    ApplyListedPreset(NextPreset(), before);
     break;
   case kCommandChoose:
     if (presetMenu) {
       const int chosen = presetMenu->ChosenIndex();
-      if (chosen < presetCount) ApplyPreset(PresetAt(chosen), true);
+      if (chosen < presetCount) ApplyListedPreset(PresetAt(chosen), before);
     }
     break;
   default:
     break;
+  }
+}
+
+void PWPresetsManager::ApplyListedPreset(const PresetData& preset, int previousIndex) {
+  if (!preset.values.empty()) {
+    ApplyPreset(preset, true);
+    return;
+  }
+  // Nothing was loaded, so the current preset stays; the box, which already named the choice,
+  // says why instead.
+  currentIndex = previousIndex;
+  if (presetMenu) {
+    presetMenu->ShowText(lastMessage);
+    presetMenu->MarkEntry(currentIndex);
   }
 }
 
@@ -233,16 +252,31 @@ bool PWPresetsManager::ReadPresetFile(const std::string& path, std::string& text
 PresetData PWPresetsManager::ReadPreset(const std::string& name) {
   std::lock_guard lock(guard);
   // A file that cannot be read (missing, a folder, a FIFO or device, too large, a read error) is
-  // no preset: its empty text would set every parameter to 0.
+  // no preset: its empty text would set every parameter to 0. Nor is one whose values cannot be
+  // read as written: a name with a comma moves every value one field on.
+  const std::string path = PathOf(name);
   std::string text;
   std::string reason;
-  if (!ReadPresetFile(PathOf(name), text, reason)) {
-    Report(kErrorNotFound);
+  if (!ReadPresetFile(path, text, reason)) {
+    Report(ReadFailure(path));
+    return {};
+  }
+  if (PresetFile::FirstUnreadableField(text) != 0) {
+    Report(kErrorDamaged);
     return {};
   }
   PresetData preset = PresetFile::Parse(text, parameterCount);
   currentName = preset.name;
   return preset;
+}
+
+const char* PWPresetsManager::ReadFailure(const std::string& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status)) return kErrorNotFound;
+  if (fs::is_regular_file(status) && fs::file_size(path, error) > kMaxPresetFileBytes)
+    return kErrorTooLarge;
+  return kErrorUnreadable;
 }
 
 bool PWPresetsManager::WritePreset(const PresetData& preset, const std::string& path) {
@@ -336,16 +370,27 @@ void PWPresetsManager::SavePresetAs() {
   // preset current even when the dialog is cancelled.
   PresetData preset = CapturePreset(currentName);
 
-  // The dialog is modal; a state restore on a host thread must not wait for the user.
+  // The dialog is modal; a state restore on a host thread must not wait for the user. A name
+  // that no preset file can hold is refused with the reason, and the dialog asks again.
   PresetEditorLink* link = editorLink;
-  lock.unlock();
-  const std::string answer = link->PromptForSaveFile(preset.name, presetsFolder, "pwp");
-  lock.lock();
-  if (answer.empty()) return;
-  const std::string name = NameFromSavePath(answer);
-  // "Default" is never overwritten this way; an answer that leaves no name (a bare folder)
-  // would save a file the list never shows.
-  if (name == kDefaultName || name.empty()) return;
+  std::string name;
+  std::string suggestion = preset.name;
+  for (;;) {
+    lock.unlock();
+    const std::string answer = link->PromptForSaveFile(suggestion, presetsFolder, "pwp");
+    lock.lock();
+    if (answer.empty()) return;
+    name = NameFromSavePath(answer);
+    // "Default" is never overwritten this way.
+    if (name == kDefaultName) return;
+    std::string refusal;
+    if (PresetName::Check(name, refusal)) break;
+    Report(refusal.c_str());
+    lock.unlock();
+    link->ShowMessage(refusal);
+    lock.lock();
+    suggestion = name;
+  }
   preset.name = name;
 
   if (!WritePreset(preset, PathOf(name))) {

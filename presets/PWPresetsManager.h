@@ -77,8 +77,8 @@ public:
   // Creates the folder and the "Default" preset when missing and lists the ".pwp" files, sorted
   // byte-wise. On failure the previous list stays and the result is false.
   bool RefreshPresetList();
-  // Reads the named file; its inner name becomes the current name. A file that cannot be opened
-  // gives a preset without values.
+  // Reads the named file; its inner name becomes the current name. A file that cannot be read,
+  // or whose value fields are not all numbers, gives a preset without values.
   PresetData ReadPreset(const std::string& name);
   // Writes the file, refreshes the list and makes the preset current.
   bool WritePreset(const PresetData& preset, const std::string& path);
@@ -93,7 +93,8 @@ public:
   // Position of the first listed name equal to `name`, or 0.
   int IndexOfPreset(const std::string& name) const;
   // Asks the editor for a name and saves the current values under it; does nothing without an
-  // editor link, when cancelled, or for the name "Default".
+  // editor link, when cancelled, or for the name "Default". A name no preset file can hold
+  // (PresetName::Check) is refused with a message, and the dialog asks again.
   // [ui thread]
   void SavePresetAs();
   std::string GetLastMessage() const;
@@ -120,6 +121,11 @@ private:
   void Report(const char* message);
   bool EnsureFolderAndDefault();
   void SetCurrentIndex(int index);
+  // Applies a preset read from the list; one that could not be read moves nothing back to
+  // previousIndex and shows why in the menu.
+  void ApplyListedPreset(const PresetData& preset, int previousIndex);
+  // The message for a preset file that could not be read.
+  static const char* ReadFailure(const std::string& path);
   // The current entry is the listed one named like the current preset, wherever the list puts it.
   void FollowCurrentName();
 

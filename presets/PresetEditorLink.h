@@ -3,8 +3,9 @@
 #include <string>
 
 // What the presets manager needs from the editor beyond the core's view of the graphics object:
-// a full redraw after a preset is applied and the save dialog. The editor implements it and hands
-// it to the manager; without it the manager skips the redraw and "save as" does nothing.
+// a full redraw after a preset is applied, the save dialog and a message box. The editor implements
+// it and hands it to the manager; without it the manager skips the redraw and "save as" does
+// nothing.
 class PresetEditorLink {
 public:
   PresetEditorLink() = default;
@@ -20,4 +21,7 @@ public:
   // [ui thread]
   virtual std::string PromptForSaveFile(const std::string& fileName, const std::string& directory,
                                         const std::string& extensions) = 0;
+  // A message the user confirms, such as why a name typed into the save dialog was refused.
+  // [ui thread]
+  virtual void ShowMessage(const std::string& text) = 0;
 };

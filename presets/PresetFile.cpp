@@ -11,9 +11,22 @@ namespace PresetFile {
 namespace {
 
 // strtod follows the process locale, which a host may have changed; preset files always use ".".
-double ParseNumberInCLocale(const std::string& field) {
+double ParseNumberInCLocale(const std::string& field, char** end = nullptr) {
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  return strtod_l(field.c_str(), nullptr, cLocale);
+  return strtod_l(field.c_str(), end, cLocale);
+}
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool IsOneFiniteNumber(const std::string& field) {
+  char* end = nullptr;
+  const double v = ParseNumberInCLocale(field, &end);
+  if (end == field.c_str() || !std::isfinite(v)) return false;
+  for (; *end != '\0'; ++end)
+    if (!IsSpace(*end)) return false;
+  return true;
 }
 
 double ToNormalizedValue(const std::string& field) {
@@ -64,6 +77,27 @@ PresetData Parse(std::string_view text, int parameterCount) {
   if (parameterCount > 0 && preset.values.size() < static_cast<std::size_t>(parameterCount))
     preset.values.resize(static_cast<std::size_t>(parameterCount), 0.0);
   return preset;
+}
+
+int FirstUnreadableField(std::string_view text) {
+  const std::string_view line = text.substr(0, text.find('\n'));
+  int position = 0;
+  std::size_t begin = 0;
+  while (begin < line.size()) {
+    std::size_t end = line.find(',', begin);
+    const bool last = end == std::string_view::npos;
+    if (last) end = line.size();
+    ++position;
+    const std::string field(line.substr(begin, end - begin));
+    if (position > 3 && !IsOneFiniteNumber(field)) {
+      bool blank = true;
+      for (const char c : field)
+        blank = blank && IsSpace(c);
+      if (!(last && blank)) return position;
+    }
+    begin = end + 1;
+  }
+  return 0;
 }
 
 } // namespace PresetFile

@@ -19,4 +19,10 @@ std::string Format(const PresetData& preset);
 // file never yields a value a parameter cannot take.
 PresetData Parse(std::string_view text, int parameterCount);
 
+// The position (1-based, counting the name as 1) of the first value field of the first line that
+// is not one finite number, white space around it aside; 0 when every value field is one. White
+// space alone after the last comma (the carriage return of a Windows line end) is no field. Such
+// a file cannot be read as its writer meant it: a comma in a name moves every value one field on.
+int FirstUnreadableField(std::string_view text);
+
 } // namespace PresetFile

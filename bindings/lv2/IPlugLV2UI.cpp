@@ -27,13 +27,19 @@ struct SharedScreen {
   int users = 0;
 };
 
+// Never destroyed: a host may exit with a UI open, and the screen must not be closed by a static
+// destructor after the records it uses are gone; the process's end closes the connection.
 SharedScreen& Shared() {
-  static SharedScreen shared;
+  static SharedScreen& shared = *new SharedScreen;
   return shared;
 }
 
 kw::X11Screen* HoldScreen(std::string& error) {
   SharedScreen& s = Shared();
+  if (s.screen && s.screen->ConnectionLost()) {
+    error = "the connection to the X display was lost";
+    return nullptr;
+  }
   if (!s.screen) s.screen = kw::X11Screen::Open("", error);
   if (!s.screen) return nullptr;
   s.users++;
@@ -112,9 +118,13 @@ void IPlugLV2UI::PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t
   editor->UpdateControlsFromParameter(index, value, false);
 }
 
+// After the connection to the display is lost the UI is gone for the host, which decides what
+// follows; idle dispatches and paints no more, and cleanup only frees what is left.
 int IPlugLV2UI::Idle() {
-  if (SharedScreen& s = Shared(); s.screen) s.screen->Dispatch();
-  return editor->IsWindowOpen() ? 0 : 1;
+  SharedScreen& s = Shared();
+  if (!s.screen || s.screen->ConnectionLost()) return 1;
+  s.screen->Dispatch();
+  return editor->IsWindowOpen() && !s.screen->ConnectionLost() ? 0 : 1;
 }
 
 void IPlugLV2UI::ParameterGesture(int index, bool begin) {

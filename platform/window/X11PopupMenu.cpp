@@ -28,6 +28,7 @@ constexpr int kArrowColumn = 24;
 constexpr int kMinimumWidth = 120;
 // A grab can fail while the server still maps the window or another client holds one.
 constexpr int kGrabAttempts = 20;
+constexpr int kAutoScrollTimer = 1;
 
 void SetColor(cairo_t* cr, Rgb c) {
   cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
@@ -122,20 +123,36 @@ void X11PopupMenu::OpenLevel(const std::vector<MenuEntry>& entries, PointI at,
   level.rowTops.push_back(y);
   cairo_destroy(cr);
   cairo_surface_destroy(scratch);
-  const int width = std::max(Scaled(kMinimumWidth), static_cast<int>(std::ceil(textWidth)) +
-                                                        Scaled(kCheckColumn + kArrowColumn));
-  const int height = y + Scaled(kBorder);
+  const int screenWidth = screen.ScreenWidth();
+  const int screenHeight = screen.ScreenHeight();
+  const int width = std::min(
+      screenWidth, std::max(Scaled(kMinimumWidth), static_cast<int>(std::ceil(textWidth)) +
+                                                       Scaled(kCheckColumn + kArrowColumn)));
+  // A level taller than the screen (X cannot even make a window past 32767 pixels) takes the
+  // screen's height and scrolls.
+  level.contentHeight = y + Scaled(kBorder);
+  int height = level.contentHeight;
+  if (height > screenHeight) {
+    height = screenHeight;
+    level.arrow = Scaled(kScrollArrowHeight);
+  }
 
   // On the screen: a first level that would leave it at the bottom opens above the point;
   // a submenu that would leave it at the right opens on the left of its parent.
-  const int screenWidth = screen.ScreenWidth();
-  const int screenHeight = screen.ScreenHeight();
   PointI origin = at;
   if (beside != nullptr && origin.x + width > screenWidth) origin.x = beside->left - width;
   if (beside == nullptr && origin.y + height > screenHeight) origin.y = at.y - height;
   origin.x = std::clamp(origin.x, 0, std::max(0, screenWidth - width));
   origin.y = std::clamp(origin.y, 0, std::max(0, screenHeight - height));
   level.rect = {origin.x, origin.y, origin.x + width, origin.y + height};
+  // The ticked entry (the current preset of a long list) opens in view, in the middle.
+  const auto ticked = std::find_if(entries.begin(), entries.end(), [](const MenuEntry& e) {
+    return (e.flags & MenuFlags::Checked) && Selectable(e);
+  });
+  if (level.arrow > 0 && ticked != entries.end()) {
+    const int top = level.rowTops[static_cast<std::size_t>(ticked - entries.begin())];
+    level.scroll = std::clamp(top - level.ViewHeight() / 2, 0, level.MaxScroll());
+  }
 
   WindowCreation creation;
   creation.className = kWindowClass;
@@ -170,7 +187,8 @@ void X11PopupMenu::OpenSubmenuOf(std::size_t index) {
   if (!entry.hasSubmenu || entry.submenu.empty() || (entry.flags & kUnavailable)) return;
   const RectI parentRect = level.rect;
   const PointI at{parentRect.right - Scaled(2),
-                  parentRect.top + level.rowTops[static_cast<std::size_t>(level.highlight)] -
+                  parentRect.top +
+                      level.WindowY(level.rowTops[static_cast<std::size_t>(level.highlight)]) -
                       Scaled(kBorder)};
   OpenLevel(entry.submenu, at, &parentRect);
 }
@@ -179,12 +197,14 @@ std::optional<std::pair<std::size_t, int>> X11PopupMenu::RowAt(PointI p) const {
   for (std::size_t i = levels.size(); i-- > 0;) {
     const Level& level = levels[i];
     if (!level.rect.Contains(p)) continue;
-    const int y = p.y - level.rect.top;
-    for (std::size_t row = 0; row + 1 < level.rowTops.size(); ++row) {
-      if (y >= level.rowTops[row] && y < level.rowTops[row + 1])
-        return std::pair{i, static_cast<int>(row)};
-    }
-    return std::pair{i, -1};
+    const int windowY = p.y - level.rect.top;
+    if (windowY < level.arrow || windowY >= level.rect.Height() - level.arrow)
+      return std::pair{i, -1};
+    const int y = level.ContentY(windowY);
+    // rowTops ascend; the row is the last one starting at or above y.
+    const auto next = std::upper_bound(level.rowTops.begin(), level.rowTops.end(), y);
+    if (next == level.rowTops.begin() || next == level.rowTops.end()) return std::pair{i, -1};
+    return std::pair{i, static_cast<int>(next - level.rowTops.begin()) - 1};
   }
   return std::nullopt;
 }
@@ -206,6 +226,8 @@ void X11PopupMenu::OnPointer(const Message& message, PointI p) {
       done = true; // a click outside the menu
       return;
     }
+    if (const int arrow = ArrowAt(hit->first, p); arrow != 0)
+      ScrollBy(hit->first, arrow * Scaled(kRowHeight));
     pressedInside = true;
     return;
   case MessageKind::ButtonUp:
@@ -213,6 +235,8 @@ void X11PopupMenu::OnPointer(const Message& message, PointI p) {
     pressedInside = false;
     return;
   case MessageKind::MouseMove: {
+    for (std::size_t i = 0; i < levels.size(); ++i)
+      SetAutoScroll(i, hit && hit->first == i ? ArrowAt(i, p) : 0);
     if (!hit || hit->second < 0) return;
     Level& level = levels[hit->first];
     if (!Selectable((*level.entries)[static_cast<std::size_t>(hit->second)])) return;
@@ -239,7 +263,59 @@ void X11PopupMenu::MoveHighlight(int step) {
     if (Selectable((*level.entries)[static_cast<std::size_t>(row)])) break;
   }
   level.highlight = row;
+  ScrollIntoView(levels.size() - 1, row);
   screen.Invalidate(level.window, nullptr, false);
+}
+
+// The first selectable row from `row` on in the direction of `step`, without wrapping.
+void X11PopupMenu::MoveHighlightTo(int row, int step) {
+  Level& level = levels.back();
+  const int count = static_cast<int>(level.entries->size());
+  for (row = std::clamp(row, 0, count - 1); row >= 0 && row < count; row += step) {
+    if (Selectable((*level.entries)[static_cast<std::size_t>(row)])) break;
+  }
+  if (row < 0 || row >= count) return;
+  level.highlight = row;
+  ScrollIntoView(levels.size() - 1, row);
+  screen.Invalidate(level.window, nullptr, false);
+}
+
+void X11PopupMenu::ScrollBy(std::size_t index, int pixels) {
+  Level& level = levels[index];
+  const int scroll = std::clamp(level.scroll + pixels, 0, level.MaxScroll());
+  if (scroll == level.scroll) return;
+  level.scroll = scroll;
+  // A submenu stays beside the row that opened it; once that row moves it closes.
+  CloseLevelsAfter(index);
+  screen.Invalidate(level.window, nullptr, false);
+}
+
+void X11PopupMenu::ScrollIntoView(std::size_t index, int row) {
+  Level& level = levels[index];
+  if (level.arrow == 0 || row < 0) return;
+  const int top = level.rowTops[static_cast<std::size_t>(row)];
+  const int bottom = level.rowTops[static_cast<std::size_t>(row) + 1];
+  if (top < level.scroll) ScrollBy(index, top - level.scroll);
+  if (bottom > level.scroll + level.ViewHeight())
+    ScrollBy(index, bottom - level.scroll - level.ViewHeight());
+}
+
+int X11PopupMenu::ArrowAt(std::size_t index, PointI p) const {
+  const Level& level = levels[index];
+  if (level.arrow == 0 || !level.rect.Contains(p)) return 0;
+  const int windowY = p.y - level.rect.top;
+  if (windowY < level.arrow) return -1;
+  return windowY >= level.rect.Height() - level.arrow ? 1 : 0;
+}
+
+void X11PopupMenu::SetAutoScroll(std::size_t index, int direction) {
+  Level& level = levels[index];
+  if (level.autoScroll == direction) return;
+  level.autoScroll = direction;
+  if (direction != 0)
+    screen.SetTimer(level.window, kAutoScrollTimer, kAutoScrollMs);
+  else
+    screen.KillTimer(level.window, kAutoScrollTimer);
 }
 
 void X11PopupMenu::OnKey(Key key) {
@@ -252,6 +328,19 @@ void X11PopupMenu::OnKey(Key key) {
   case Key::Down:
     MoveHighlight(1);
     return;
+  case Key::Home:
+    MoveHighlightTo(0, 1);
+    return;
+  case Key::End:
+    MoveHighlightTo(static_cast<int>(level.entries->size()) - 1, -1);
+    return;
+  case Key::PageUp:
+  case Key::PageDown: {
+    const int page = std::max(1, level.ViewHeight() / Scaled(kRowHeight) - 1);
+    const int step = key == Key::PageDown ? 1 : -1;
+    MoveHighlightTo(std::max(0, level.highlight) + step * page, step);
+    return;
+  }
   case Key::Right:
     OpenSubmenuOf(index);
     if (levels.size() > index + 1) {
@@ -302,10 +391,46 @@ std::intptr_t X11PopupMenu::Handle(WindowHandle window, Message& message) {
   case MessageKind::KeyDown:
     if (!levels.empty()) OnKey(message.key);
     return 0;
+  case MessageKind::Wheel:
+    // The position is on the screen already; the level under the pointer scrolls, else the
+    // last one opened.
+    if (!levels.empty()) {
+      const auto hit = RowAt(message.position);
+      ScrollBy(hit ? hit->first : levels.size() - 1,
+               -message.wheelDelta / 120 * kWheelRows * Scaled(kRowHeight));
+    }
+    return 0;
+  case MessageKind::Timer:
+    if (level != levels.end() && message.timerId == kAutoScrollTimer && level->autoScroll != 0)
+      ScrollBy(static_cast<std::size_t>(level - levels.begin()),
+               level->autoScroll * Scaled(kRowHeight) / 2);
+    return 0;
   case MessageKind::Destroy:
     return 0;
   default:
     return screen.DefaultProcedure(window, message);
+  }
+}
+
+// Triangles at both ends of a level that scrolls, grey where it cannot scroll further.
+void X11PopupMenu::PaintArrows(cairo_t* cr, const Level& level) const {
+  const double width = level.rect.Width();
+  const double border = Scaled(kBorder);
+  const double s = screen.Scale();
+  for (const int direction : {-1, 1}) {
+    const double top = direction < 0 ? border : level.rect.Height() - level.arrow;
+    const double height = level.arrow - border;
+    SetColor(cr, kBackground);
+    cairo_rectangle(cr, border, top, width - 2 * border, height);
+    cairo_fill(cr);
+    const bool possible = direction < 0 ? level.scroll > 0 : level.scroll < level.MaxScroll();
+    SetColor(cr, possible ? kText : kGreyedText);
+    const double middle = top + height / 2;
+    cairo_move_to(cr, width / 2 - 5 * s, middle - direction * 3 * s);
+    cairo_line_to(cr, width / 2 + 5 * s, middle - direction * 3 * s);
+    cairo_line_to(cr, width / 2, middle + direction * 3 * s);
+    cairo_close_path(cr);
+    cairo_fill(cr);
   }
 }
 
@@ -326,10 +451,19 @@ void X11PopupMenu::Paint(std::size_t index) {
   cairo_set_font_size(cr, kFontSize * screen.Scale());
   cairo_font_extents_t font;
   cairo_font_extents(cr, &font);
-  for (std::size_t row = 0; row < level.entries->size(); ++row) {
+  // Only the rows in view are drawn, inside the view.
+  cairo_save(cr);
+  cairo_rectangle(cr, 0, level.arrow, width, level.ViewHeight());
+  cairo_clip(cr);
+  const auto firstInView =
+      std::upper_bound(level.rowTops.begin(), level.rowTops.end(), level.scroll);
+  const std::size_t first =
+      firstInView == level.rowTops.begin() ? 0 : (firstInView - level.rowTops.begin()) - 1;
+  for (std::size_t row = first; row < level.entries->size(); ++row) {
     const MenuEntry& entry = (*level.entries)[row];
-    const double top = level.rowTops[row];
-    const double rowHeight = level.rowTops[row + 1] - top;
+    if (level.rowTops[row] >= level.scroll + level.ViewHeight()) break;
+    const double top = level.WindowY(level.rowTops[row]);
+    const double rowHeight = level.rowTops[row + 1] - level.rowTops[row];
     if (entry.flags & MenuFlags::Separator) {
       SetColor(cr, kFrame);
       cairo_rectangle(cr, Scaled(4), std::floor(top + rowHeight / 2), width - Scaled(8), 1);
@@ -365,6 +499,8 @@ void X11PopupMenu::Paint(std::size_t index) {
       cairo_fill(cr);
     }
   }
+  cairo_restore(cr);
+  if (level.arrow > 0) PaintArrows(cr, level);
   cairo_destroy(cr);
   screen.EndPaint(level.window, session);
 }

@@ -99,9 +99,11 @@ X11Screen::~X11Screen() {
   clipboard.reset();
   if (inputMethod) XCloseIM(inputMethod);
   XFreeCursor(display, blankCursor);
-  XSync(display, False);
-  X11ErrorTrap::Unregister(display);
+  // Xlib's calls on a lost connection return at once; it is still closed to free its memory,
+  // with the trap in place should closing find it broken again.
+  if (!ConnectionLost()) XSync(display, False);
   XCloseDisplay(display);
+  X11ErrorTrap::Unregister(display);
   if (CurrentWindowSystem() == this) SetCurrentWindowSystem(nullptr);
 }
 
@@ -553,6 +555,7 @@ void X11Screen::UpdateNow(WindowHandle window) {
 }
 
 void X11Screen::PaintPending() {
+  if (ConnectionLost()) return;
   std::vector<WindowHandle> pending;
   for (const auto& [handle, w] : windows) {
     if (!w->foreign && !w->update.IsEmpty()) pending.push_back(handle);

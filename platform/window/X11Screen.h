@@ -16,7 +16,9 @@
 //
 // A window destroyed by someone else (a host that destroys its window, and with
 // it ours, first) is noticed through DestroyNotify and forgotten after its
-// procedure got Destroy; X errors on this connection are ignored (X11ErrorTrap).
+// procedure got Destroy; X errors on this connection are ignored, and a lost
+// connection is reported (ConnectionLost) rather than ending the process
+// (X11ErrorTrap).
 // Everything here runs on the ui thread but what is tagged otherwise.
 
 #include "platform/window/WindowTree.h"
@@ -73,6 +75,10 @@ public:
   void Sync();
   // Windows of ours that exist, foreign ones not counted.
   int OwnWindowCount() const;
+  // True once the connection to the server is lost (the server ended). Xlib does not end the
+  // process for it; from then on Dispatch, WaitAndDispatch and painting return at once, open
+  // menus and dialogs end unanswered, and what is left is for the caller to close.
+  bool ConnectionLost() const;
 
   // ---- for the modal pieces (popup menus and dialogs) ----
 

@@ -3,6 +3,7 @@
 
 #include "platform/window/Utf8.h"
 #include "platform/window/X11Clipboard.h"
+#include "platform/window/X11ErrorTrap.h"
 #include "platform/window/X11Input.h"
 #include "platform/window/X11ScreenWindow.h"
 
@@ -28,7 +29,7 @@ void X11Screen::RunModal(const std::vector<WindowHandle>& accepted,
                          const std::function<bool()>& finished) {
   std::vector<WindowHandle> windowsOfModal = accepted;
   modalStack.push_back(&windowsOfModal);
-  while (!finished() && !interrupted.load()) {
+  while (!finished() && !interrupted.load() && !ConnectionLost()) {
     WaitAndDispatch(50);
   }
   modalStack.pop_back();
@@ -46,6 +47,7 @@ bool X11Screen::AcceptsInput(WindowHandle window) const {
 // ---- events ----
 
 void X11Screen::WaitAndDispatch(int maxWaitMs) {
+  if (ConnectionLost()) return;
   if (XPending(display) == 0) {
     int wait = MillisecondsToNextTimer();
     if (wait < 0 || wait > maxWaitMs) wait = std::max(0, maxWaitMs);
@@ -57,19 +59,25 @@ void X11Screen::WaitAndDispatch(int maxWaitMs) {
 
 void X11Screen::Dispatch() {
   // XPending reads what the server has sent; the queue is drained before anything waits again.
-  while (XPending(display) > 0) {
+  // A lost connection has nothing more to give, and nothing is drawn for it.
+  while (!ConnectionLost() && XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     if (XFilterEvent(&event, 0)) continue;
     HandleEvent(event);
   }
+  if (ConnectionLost()) return;
   FireDueTimers();
   PaintPending();
   XFlush(display);
 }
 
 void X11Screen::Sync() {
-  XSync(display, False);
+  if (!ConnectionLost()) XSync(display, False);
+}
+
+bool X11Screen::ConnectionLost() const {
+  return X11ErrorTrap::ConnectionLost(display);
 }
 
 void X11Screen::HandleDestroyNotify(WindowHandle window) {

@@ -232,6 +232,22 @@ TEST_F(EditorControls, EntryBoxReadsTheReadOutsUnitAndAnUntouchedBoxChangesNothi
   setNormalized(kMidFreq, mid->ToNormalized(4.1));
   EXPECT_EQ(enter(286, 85, "2.5"), "4.1");
   EXPECT_NEAR(mid->Value(), 2.5, 1e-12);
+
+  // A number out of range in the read-out's unit but in range in the other is taken in the
+  // other; one out of range in both keeps the read-out's unit, and text without a number (a
+  // lone sign, what is left of "k") changes nothing.
+  const struct {
+    double shown;
+    const char* typed;
+    double expected;
+  } units[] = {{4.1, "500", 0.5}, {0.7, "2.5", 2.5}, {0.7, "2.5k", 2.5}, {4.1, "10", 8.0},
+               {0.7, "200", 0.3}, {4.1, "-", 4.1},   {0.7, "k", 0.7}};
+  for (const auto& u : units) {
+    SCOPED_TRACE(u.typed);
+    setNormalized(kMidFreq, mid->ToNormalized(u.shown));
+    enter(286, 85, u.typed);
+    EXPECT_NEAR(mid->Value(), u.expected, 1e-12);
+  }
   G()->CloseWindow();
 }
 
@@ -366,6 +382,30 @@ TEST_F(EditorControls, ResizerScalesBetweenOneAndOneAndAHalf) {
   EXPECT_DOUBLE_EQ(G()->Scale(), 1.0);
   EXPECT_EQ(G()->Width(), 740);
   G()->HandleMouseUp(grip - 900, 230, kLeft);
+}
+
+// A step that would carry the editor past a limit stops it at the limit rather than being
+// dropped, whichever way the grip moves.
+TEST_F(EditorControls, ResizerStepPastALimitStopsAtTheLimit) {
+  const int x = 732, y = 182;
+  G()->HandleMouseDown(x, y, kLeft);
+  G()->HandleMouseDrag(x + 300, y, kLeft);
+  EXPECT_EQ(G()->Width(), 1040);
+  G()->HandleMouseDrag(x + 371, y, kLeft);
+  EXPECT_DOUBLE_EQ(G()->Scale(), 1.5);
+  EXPECT_EQ(G()->Width(), 1110);
+  EXPECT_EQ(G()->Height(), 285);
+  EXPECT_EQ(plug.reportedSizes.back(), (EditorTestPlug::Size{1110, 285}));
+  // Back in range the grip follows the accumulated width again.
+  G()->HandleMouseDrag(x + 300, y, kLeft);
+  EXPECT_EQ(G()->Width(), 1040);
+  // One step from well inside to far below the built size ends at the built size.
+  G()->HandleMouseDrag(x - 200, y, kLeft);
+  EXPECT_DOUBLE_EQ(G()->Scale(), 1.0);
+  EXPECT_EQ(G()->Width(), 740);
+  EXPECT_EQ(G()->Height(), 190);
+  EXPECT_EQ(plug.reportedSizes.back(), (EditorTestPlug::Size{740, 190}));
+  G()->HandleMouseUp(x - 200, y, kLeft);
 }
 
 } // namespace

@@ -146,6 +146,41 @@ TEST_F(PresetBarTest, SaveAsWritesIntoThePresetsFolderWhateverTheDialogShowed) {
   EXPECT_EQ(Entries().size(), 4u);
 }
 
+// A name the preset file cannot hold is refused in a message box that says why, and the dialog
+// comes back with that name in it; the next answer is saved.
+TEST_F(PresetBarTest, SaveAsRefusesANameWithACommaAndAsksAgain) {
+  plug.GetParameter(kDrive)->SetFromNormalized(0.9);
+  screen.ScriptFileName((presets / "Warm, bright.pwp").string());
+  screen.ScriptFileName((presets / "Warm bright.pwp").string());
+  Click(kSaveX, kBarY);
+  ASSERT_EQ(screen.ShownMessageBoxes().size(), 1u);
+  EXPECT_EQ(screen.ShownMessageBoxes()[0].text,
+            "\"Warm, bright\" cannot be a preset name: it holds a comma, which separates a "
+            "preset file's fields");
+  ASSERT_EQ(screen.ShownFileDialogs().size(), 2u);
+  EXPECT_EQ(screen.ShownFileDialogs()[1].request.initialName.rfind("Warm, bright", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(presets / "Warm, bright.pwp"));
+  EXPECT_FALSE(std::filesystem::exists(presets / "Warm.pwp"));
+  EXPECT_TRUE(std::filesystem::exists(presets / "Warm bright.pwp"));
+  EXPECT_EQ(Menu()->Caption(), "Warm bright");
+}
+
+// A preset whose values cannot be read as written (a comma in its inner name moves each one
+// field on) is not loaded: the box says so and the values stay.
+TEST_F(PresetBarTest, ChoosingADamagedPresetShowsTheErrorAndChangesNothing) {
+  std::ofstream(presets / "Shifted.pwp")
+      << "Warm, bright,unused,unused,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0,0,0,0,0,0,0,0.5,0,";
+  plug.Manager().RebuildPresetMenu(); // A, Default, Shifted, b
+  plug.GetParameter(kDrive)->SetFromNormalized(0.9);
+  screen.ScriptMenuChoice({2});
+  Click(kNameX, kBarY);
+  EXPECT_EQ(Menu()->Caption(), "Error: preset file damaged");
+  EXPECT_NEAR(plug.Normalized(kDrive), 0.9, 1e-9);
+  EXPECT_EQ(plug.Manager().CurrentIndex(), 1);
+  EXPECT_TRUE(Entries()[1].second);
+  EXPECT_FALSE(Entries()[2].second);
+}
+
 TEST_F(PresetBarTest, AFailedSaveShowsTheErrorInTheNameBox) {
   // A folder where the preset file would go cannot be opened for writing, not even by root.
   std::filesystem::create_directories(presets / "Keep.pwp");

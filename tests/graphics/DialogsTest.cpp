@@ -136,7 +136,8 @@ TEST_F(Dialogs, CommittedTextMatchesDisplayTextsOrNumbers) {
   };
   for (const Case c :
        {Case{3, 0.0, "Cold", 1.0}, Case{3, 1.0, "Warm", 0.0}, Case{2, 0.0, "on", 1.0},
-        Case{2, 1.0, "maybe", 0.0}, Case{1, 10.0, "42%", 42.0}, Case{1, 10.0, "abc", 0.0},
+        // Text that holds no number leaves a number parameter as it was.
+        Case{2, 1.0, "maybe", 0.0}, Case{1, 10.0, "42%", 42.0}, Case{1, 10.0, "abc", 10.0},
         Case{0, 1.0, "-3.5", -3.5}}) {
     plug.GetParameter(c.paramIdx)->SetValue(c.before);
     control->paramIdx = c.paramIdx;

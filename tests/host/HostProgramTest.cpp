@@ -250,15 +250,34 @@ TEST_F(HostProgram, PresetsAreSavedListedShownAndApplied) {
   EXPECT_NE(run.out.find("High Pass Freq       5 Hz\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Output               -12.0 dB\n"), std::string::npos) << run.out;
 
-  // The name is printed as list and show print names.
-  run = Host({"presets", "save", "Warm\x1b[1m"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out.rfind("saved preset Warm\\x1B[1m in ", 0), 0u) << run.out;
-
-  for (const char* bad : {"Default", "../escape", "a,b"}) {
-    run = Host({"presets", "save", bad});
-    EXPECT_EQ(run.status, 1) << bad;
+  // Names a preset file cannot hold are refused with the editor's words; a control character is
+  // shown escaped.
+  const struct {
+    const char* name;
+    const char* message;
+  } refused[] = {
+      {"Warm\x1b[1m", "\"Warm\\x1B[1m\" cannot be a preset name: it holds a control character"},
+      {"Warm, bright", "\"Warm, bright\" cannot be a preset name: it holds a comma"},
+      {"a\nb", "cannot be a preset name: it holds a line break"},
+      {"../escape", "cannot be a preset name: it holds a slash"},
+      {"..", "\"..\" cannot be a preset name: it names a folder"},
+      {"", "\"\" cannot be a preset name: it is empty"},
+      {"Default", "the preset \"Default\" cannot be overwritten"},
+  };
+  for (const auto& r : refused) {
+    run = Host({"presets", "save", r.name});
+    EXPECT_EQ(run.status, 1) << r.name;
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
   }
+  // A file whose values cannot all be read (here a comma inside the name moved them on) is not
+  // loaded.
+  std::ofstream(home.Path() / "Documents/Pellwick/Korvel/presets/Shifted.pwp")
+      << "Warm, bright,unused,unused,0.5,0.5,";
+  run = Host({"presets", "show", "Shifted"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot read the preset \"Shifted\": its field 4 is not a number"),
+            std::string::npos)
+      << run.err;
   run = Host({"presets", "show", "Missing"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("the presets are: Bright, Default"), std::string::npos) << run.err;

@@ -3,6 +3,7 @@
 #include "PresetsTestPlugin.h"
 #include "TemporaryHome.h"
 #include "presets/PresetFile.h"
+#include "presets/PresetName.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -117,9 +118,11 @@ TEST_F(PresetsManagerTest, OnlyRegularFilesOfSensibleSizeAreListedAndRead) {
   EXPECT_EQ(listed, expected);
 
   EXPECT_EQ(Manager().ReadPreset("Link").values, (std::vector<double>{1, 1, 1, 1}));
-  for (const char* name : {"Big", "Null"}) {
+  for (const auto& [name, message] : {std::pair{"Big", "Error: preset file too large"},
+                                      std::pair{"Null", "Error: preset file unreadable"},
+                                      std::pair{"Gone", "Error: preset not found"}}) {
     EXPECT_TRUE(Manager().ReadPreset(name).values.empty()) << name;
-    EXPECT_EQ(Manager().GetLastMessage(), "Error: preset not found") << name;
+    EXPECT_EQ(Manager().GetLastMessage(), message) << name;
   }
   // A state naming the FIFO finds no preset (the FIFO is read at most once here: a second read
   // of it would wait), and saving over it is refused rather than waiting for a reader.
@@ -229,28 +232,53 @@ TEST_F(PresetsManagerTest, APresetIsListedByItsFileNameButCurrentUnderItsInnerNa
   EXPECT_EQ(presets.CurrentIndex(), 0);
 }
 
-TEST_F(PresetsManagerTest, APresetDeletedAfterListingChangesOnlyThePosition) {
-  Prepare({{"A", {1, 1, 1, 1}}, {"B", {1, 1, 1, 1}}});
+// Choosing a listed preset that cannot be loaded leaves the current preset, its tick and every
+// value as they were, and the box (which showed the chosen name when the menu closed) says why.
+// A file over the size limit is listed (it is a regular .pwp file) and refused here.
+TEST_F(PresetsManagerTest, AListedPresetThatCannotBeLoadedShowsWhyAndChangesNothing) {
+  Prepare({{"A", {1, 1, 1, 1}}, {"B", {1, 1, 1, 1}}, {"C", {1, 1, 1, 1}}});
+  WriteFile(folder / "Big.pwp", "Big,");
+  fs::resize_file(folder / "Big.pwp", PWPresetsManager::kMaxPresetFileBytes + 1);
+  WriteFile(folder / "Comma.pwp",
+            PresetFile::Format({"Warm, bright", "unused", "unused", {0.5, 0.5, 0, 0.25}}));
   PWPresetsManager& presets = Manager();
+  ASSERT_EQ(presets.PresetNames(),
+            (std::vector<std::string>{"A", "B", "Big", "C", "Comma", "Default"}));
   fs::remove(folder / "B.pwp");
-  const std::vector<double> before = plug.Normalized();
-  const std::size_t shownBefore = menu.shown.size();
-
-  testing::internal::CaptureStdout();
-  menu.chosen = 1;
+  menu.chosen = 3; // C
   presets.HandlePresetCommand(PWPresetsManager::kCommandChoose);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: preset not found\n");
+  ASSERT_EQ(presets.GetCurrentPresetName(), "C");
+  plug.GetParameter(0)->SetValue(6.0);
+  const std::vector<double> before = plug.Normalized();
+  plug.changed.clear();
+  const int appliedBefore = plug.applied;
 
-  EXPECT_EQ(presets.GetLastMessage(), "Error: preset not found");
-  EXPECT_EQ(presets.CurrentIndex(), 1);
-  EXPECT_EQ(plug.Normalized(), before);
-  EXPECT_TRUE(plug.changed.empty());
-  EXPECT_EQ(menu.shown.size(), shownBefore);
-  EXPECT_EQ(plug.applied, 0);
+  const struct {
+    int command, chosen;
+    const char* message;
+  } cases[] = {{PWPresetsManager::kCommandChoose, 1, "Error: preset not found"},
+               {PWPresetsManager::kCommandChoose, 2, "Error: preset file too large"},
+               {PWPresetsManager::kCommandChoose, 4, "Error: preset file damaged"},
+               {PWPresetsManager::kCommandPrevious, 0, "Error: preset file too large"},
+               {PWPresetsManager::kCommandNext, 0, "Error: preset file damaged"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    menu.chosen = c.chosen;
+    testing::internal::CaptureStdout();
+    presets.HandlePresetCommand(c.command);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(c.message) + "\n");
+    EXPECT_EQ(presets.GetLastMessage(), c.message);
+    EXPECT_EQ(menu.shown.back(), c.message);
+    EXPECT_EQ(presets.CurrentIndex(), 3);
+    EXPECT_EQ(menu.marked, 3);
+    EXPECT_EQ(presets.GetCurrentPresetName(), "C");
+    EXPECT_EQ(plug.Normalized(), before);
+    EXPECT_TRUE(plug.changed.empty());
+    EXPECT_EQ(plug.applied, appliedBefore);
+  }
 }
 
-// Listing skips folders, but "Default" is always listed; a folder in its place opens like a file
-// and then fails to read.
+// Listing skips folders, but "Default" is always listed; a folder in its place fails to read.
 TEST_F(PresetsManagerTest, APresetThatCannotBeReadChangesNothing) {
   fs::create_directories(folder / "Default.pwp");
   PWPresetsManager& presets = Manager();
@@ -260,7 +288,7 @@ TEST_F(PresetsManagerTest, APresetThatCannotBeReadChangesNothing) {
   testing::internal::CaptureStdout();
   menu.chosen = 0;
   presets.HandlePresetCommand(PWPresetsManager::kCommandChoose);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: preset not found\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: preset file unreadable\n");
 
   EXPECT_EQ(plug.Normalized(), before);
   EXPECT_TRUE(plug.changed.empty());
@@ -407,7 +435,7 @@ TEST_F(PresetsManagerTest, SaveAsDoesNothingForDefaultCancelOrWithoutEditor) {
   Manager();
   const std::string defaultContent = ReadFile(folder / "Default.pwp");
   ScriptedEditorLink link;
-  for (const char* answer : {"Default", "Default.pwp", "/tmp/x/Default.txt", "", "somewhere/"}) {
+  for (const char* answer : {"Default", "Default.pwp", "/tmp/x/Default.txt", ""}) {
     Manager().SetEditorLink(&link);
     link.answer = answer;
     plug.GetParameter(0)->SetValue(6.0);
@@ -417,9 +445,61 @@ TEST_F(PresetsManagerTest, SaveAsDoesNothingForDefaultCancelOrWithoutEditor) {
   Manager().SetEditorLink(nullptr);
   link.answer = "Fresh";
   Manager().HandlePresetCommand(PWPresetsManager::kCommandSaveAs);
-  EXPECT_EQ(link.prompts.size(), 5u);
+  EXPECT_EQ(link.prompts.size(), 4u);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
   EXPECT_TRUE(plug.changed.empty());
+}
+
+// A name the file cannot hold is refused with the reason, and the dialog asks again with that
+// name in it until the user gives one it can hold or cancels. Nothing is written meanwhile.
+TEST_F(PresetsManagerTest, SaveAsRefusesNamesThePresetFileCannotHoldAndAsksAgain) {
+  PWPresetsManager& presets = Manager();
+  ScriptedEditorLink link;
+  presets.SetEditorLink(&link);
+  plug.GetParameter(0)->SetValue(6.0);
+  link.answer = (folder / "Warm, bright.pwp").string();
+  link.laterAnswers = {"somewhere/", (folder / "Tab\there.pwp").string(), "Warm bright"};
+  testing::internal::CaptureStdout();
+  presets.SavePresetAs();
+  testing::internal::GetCapturedStdout();
+
+  const std::vector<std::string> expectedMessages{
+      "\"Warm, bright\" cannot be a preset name: it holds a comma, which separates a preset "
+      "file's fields",
+      "\"\" cannot be a preset name: it is empty",
+      "\"Tab\\x09here\" cannot be a preset name: it holds a control character"};
+  EXPECT_EQ(link.messages, expectedMessages);
+  ASSERT_EQ(link.prompts.size(), 4u);
+  EXPECT_EQ(link.prompts[0].fileName, "Default");
+  EXPECT_EQ(link.prompts[1].fileName, "Warm, bright");
+  EXPECT_EQ(link.prompts[2].fileName, "");
+  EXPECT_EQ(link.prompts[3].fileName, "Tab\there");
+  EXPECT_EQ(presets.PresetNames(), (std::vector<std::string>{"Default", "Warm bright"}));
+  EXPECT_EQ(presets.GetCurrentPresetName(), "Warm bright");
+  EXPECT_EQ(ReadFile(folder / "Warm bright.pwp"), "Warm bright,unused,unused,0.75,0.5,0,0.25,");
+
+  // Cancelling after a refusal saves nothing.
+  link.answer = "a,b";
+  presets.SavePresetAs();
+  EXPECT_EQ(link.messages.size(), 4u);
+  EXPECT_EQ(link.prompts.size(), 6u);
+  EXPECT_EQ(presets.PresetNames(), (std::vector<std::string>{"Default", "Warm bright"}));
+}
+
+// The rules, one row per kind of name.
+TEST(PresetsManagerNames, PresetNameCheck) {
+  const struct {
+    const char* name;
+    bool allowed;
+  } cases[] = {{"Warm bright", true}, {"My.Mix", true}, {"..x", true},   {"Ünïcode", true},
+               {"", false},           {".", false},     {"..", false},   {"a,b", false},
+               {"a\nb", false},       {"a\rb", false},  {"a\tb", false}, {"a\x7f", false},
+               {"a/b", false},        {"a\\b", false},  {",", false}};
+  for (const auto& c : cases) {
+    std::string refusal;
+    EXPECT_EQ(PresetName::Check(c.name, refusal), c.allowed) << c.name;
+    EXPECT_EQ(refusal.empty(), c.allowed) << c.name;
+  }
 }
 
 TEST_F(PresetsManagerTest, AFailedSaveShowsTheMessage) {

@@ -75,14 +75,25 @@ public:
   std::string PromptForSaveFile(const std::string& fileName, const std::string& directory,
                                 const std::string& extensions) override {
     prompts.push_back({fileName, directory, extensions});
-    return answer;
+    // Each answer is given once; a dialog asked again gets the next of laterAnswers, and once
+    // they are used up it is cancelled.
+    std::string given = std::move(answer);
+    answer.clear();
+    if (!laterAnswers.empty()) {
+      answer = laterAnswers.front();
+      laterAnswers.erase(laterAnswers.begin());
+    }
+    return given;
   }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
 
   struct Prompt {
     std::string fileName, directory, extensions;
   };
   std::string answer;
+  std::vector<std::string> laterAnswers;
   std::vector<Prompt> prompts;
+  std::vector<std::string> messages;
   int redraws = 0;
 };
 

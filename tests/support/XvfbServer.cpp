@@ -36,11 +36,15 @@ std::string FindOnPath(const char* program) {
 } // namespace
 
 XvfbServer& XvfbServer::Shared() {
-  static XvfbServer server;
+  static XvfbServer server(true);
   return server;
 }
 
-XvfbServer::XvfbServer() {
+std::unique_ptr<XvfbServer> XvfbServer::StartOwn() {
+  return std::unique_ptr<XvfbServer>(new XvfbServer(false));
+}
+
+XvfbServer::XvfbServer(bool setDisplay) {
   const std::string program = FindOnPath("Xvfb");
   if (program.empty()) {
     reason = "Xvfb is not installed (Debian package xvfb)";
@@ -97,13 +101,18 @@ XvfbServer::XvfbServer() {
   }
   pid = child;
   name = ":" + number;
-  setenv("DISPLAY", name.c_str(), 1);
+  if (setDisplay) setenv("DISPLAY", name.c_str(), 1);
 }
 
 XvfbServer::~XvfbServer() {
+  Stop();
+}
+
+void XvfbServer::Stop() {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
+  pid = -1;
 }
 
 } // namespace korvel::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -13,6 +14,8 @@ class XvfbServer {
 public:
   // The program's one server, started on first use; DISPLAY points at it from then on.
   static XvfbServer& Shared();
+  // A server of the caller's own, which leaves DISPLAY alone: for a test that ends it.
+  static std::unique_ptr<XvfbServer> StartOwn();
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
@@ -22,11 +25,13 @@ public:
   const std::string& Name() const { return name; } // ":N"
   int Width() const { return kWidth; }
   int Height() const { return kHeight; }
+  // Ends the server now (its clients' connections break) and waits for it.
+  void Stop();
 
 private:
   static constexpr int kWidth = 1280;
   static constexpr int kHeight = 800;
-  XvfbServer();
+  explicit XvfbServer(bool setDisplay);
 
   pid_t pid = -1;
   std::string name;

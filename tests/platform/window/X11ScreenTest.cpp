@@ -456,6 +456,104 @@ TEST_F(X11ScreenTest, PopupMenuAnswersTheMouseAndTheKeyboard) {
   }
 }
 
+// Five thousand entries are far taller than the screen, and than the 32,767 pixels an X window
+// can have: the menu takes the screen's height, shows its rows, and scrolls with the wheel, with
+// its arrows and with the keyboard. It opens with its ticked entry in view.
+TEST_F(X11ScreenTest, PopupMenuTallerThanTheScreenScrolls) {
+  const WindowHandle owner = Make({0, 0, 300, 200}, nullptr);
+  screen->SetFocus(owner);
+  constexpr int kEntries = 5000;
+  NativeMenu menu;
+  for (int i = 0; i < kEntries; ++i)
+    menu.entries.push_back({"Preset " + std::to_string(i), i, 0, false, {}});
+  const int row = X11PopupMenu::kRowHeight;
+  const int viewTop = X11PopupMenu::kScrollArrowHeight;
+  // The middle of the k-th row in view, counted from the top of a view scrolled to a row's top.
+  const auto inView = [&](const XTestInput::Area& a, int k) {
+    return a.y + viewTop + k * row + row / 2 + X11PopupMenu::kBorder;
+  };
+  const int screenHeight = XvfbServer::Shared().Height();
+  const struct {
+    const char* what;
+    int ticked; // -1: none
+    std::function<void(XTestInput&, const XTestInput::Area&)> act;
+    std::function<bool(std::optional<int>)> expected;
+  } cases[] = {
+      {"click the second row in view", -1,
+       [&](XTestInput& in, const XTestInput::Area& a) { in.Click(a.x + 40, inView(a, 1)); },
+       [](std::optional<int> c) { return c == 1; }},
+      {"ten wheel notches down, then a click", -1,
+       [&](XTestInput& in, const XTestInput::Area& a) {
+         in.Wheel(a.x + 40, a.y + a.height / 2, -10);
+         in.Click(a.x + 40, inView(a, 0) - X11PopupMenu::kBorder);
+       },
+       [](std::optional<int> c) { return c == 10 * X11PopupMenu::kWheelRows; }},
+      {"resting on the bottom arrow, then a click on the top row", -1,
+       [&](XTestInput& in, const XTestInput::Area& a) {
+         in.MoveTo(a.x + 40, a.y + a.height - viewTop / 2);
+         std::this_thread::sleep_for(std::chrono::milliseconds(400));
+         in.MoveTo(a.x + 40, inView(a, 0));
+         in.Click(a.x + 40, inView(a, 0));
+       },
+       [](std::optional<int> c) { return c && *c > 1 && *c < kEntries; }},
+      {"End and Enter reach the last entry", -1,
+       [](XTestInput& in, const XTestInput::Area&) {
+         in.Key("End");
+         in.Key("Return");
+       },
+       [](std::optional<int> c) { return c == kEntries - 1; }},
+      {"Page Down twice and Up", -1,
+       [](XTestInput& in, const XTestInput::Area&) {
+         in.Key("Next");
+         in.Key("Next");
+         in.Key("Up");
+         in.Key("Return");
+       },
+       [](std::optional<int> c) { return c && *c > 40 && *c < 80; }},
+      {"the ticked entry opens in view", 2500,
+       [&](XTestInput& in, const XTestInput::Area& a) { in.Click(a.x + 40, a.y + a.height / 2); },
+       [](std::optional<int> c) { return c && *c >= 2498 && *c <= 2502; }},
+  };
+  for (const auto& c : cases) {
+    for (MenuEntry& entry : menu.entries)
+      entry.flags = entry.commandId == c.ticked ? MenuFlags::Checked : 0u;
+    std::optional<XTestInput::Area> shown;
+    int inked = 0;
+    const std::optional<int> chosen = WhileDriving<std::optional<int>>(
+        [&](XTestInput& in) {
+          shown = in.WaitForPopup();
+          if (!shown) return;
+          // Rows are drawn: dark text on the light menu (once the first paint has arrived).
+          const auto dark = [&] {
+            int n = 0;
+            if (cairo_surface_t* picture = in.Capture(shown->window)) {
+              const unsigned char* data = cairo_image_surface_get_data(picture);
+              const int stride = cairo_image_surface_get_stride(picture);
+              for (int y = 0; y < cairo_image_surface_get_height(picture); ++y)
+                for (int x = 0; x < cairo_image_surface_get_width(picture); ++x)
+                  n += (reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xff) < 80;
+              cairo_surface_destroy(picture);
+            }
+            return n;
+          };
+          for (int tries = 0; tries < 50 && (inked = dark()) <= 500; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          c.act(in, *shown);
+        },
+        [&] {
+          return screen->TrackPopupMenu(menu, {50, 40}, owner);
+        });
+    ASSERT_TRUE(shown) << c.what;
+    EXPECT_GE(shown->y, 0) << c.what;
+    EXPECT_LE(shown->y + shown->height, screenHeight) << c.what;
+    EXPECT_GT(shown->height, screenHeight / 2) << c.what;
+    EXPECT_GT(inked, 500) << c.what;
+    EXPECT_TRUE(c.expected(chosen)) << c.what << ": " << (chosen ? *chosen : -1);
+    Pump(20);
+    EXPECT_TRUE(input->WaitUntilNoPopup(1000)) << c.what;
+  }
+}
+
 TEST_F(X11ScreenTest, PopupMenuEndsWhenItsOwnerIsDestroyed) {
   const WindowHandle owner = Make({0, 0, 300, 200}, nullptr);
   const NativeMenu menu = TestMenu();
