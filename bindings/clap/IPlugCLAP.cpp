@@ -61,8 +61,10 @@ bool IPlugCLAP::Setup(int count, const clap_host* clapHost,
   channels = count;
   host = clapHost;
   records = parameterRecords;
-  if (host && host->get_extension)
+  if (host && host->get_extension) {
     hostParams = static_cast<const clap_host_params*>(host->get_extension(host, CLAP_EXT_PARAMS));
+    hostState = static_cast<const clap_host_state*>(host->get_extension(host, CLAP_EXT_STATE));
+  }
   if (host && host->name) IdentifyHost(host->name, VersionNumber(false));
   // A mono host's plug-in sees input 1 not connected and processes one channel.
   ConnectInputs(0, channels, true);
@@ -325,6 +327,7 @@ bool IPlugCLAP::LoadHostState(const clap_istream* stream) {
   }
   if (state.Size() == 0 || LoadState(state, 0) <= 0) return false;
   RefreshParameterControls();
+  if (hostParams && hostParams->rescan) hostParams->rescan(host, CLAP_PARAM_RESCAN_VALUES);
   return true;
 }
 
@@ -356,6 +359,7 @@ void IPlugCLAP::EndParameterGesture(int index) {
 void IPlugCLAP::AnnouncePresetChange() {
   for (int i = 0; i < ParameterCount(); ++i)
     QueueForHost({CLAP_EVENT_PARAM_VALUE, static_cast<clap_id>(i + 1), GetParameter(i)->Value()});
+  if (hostState && hostState->mark_dirty) hostState->mark_dirty(host);
 }
 
 void IPlugCLAP::ReportEditorSize(int width, int height) {

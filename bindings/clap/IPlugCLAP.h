@@ -84,7 +84,7 @@ public:
   // [main]
   bool SaveHostState(const clap_ostream* stream);
   // Refused whole (false, nothing changed) when the bytes cannot be read or are not a state the
-  // plug-in loads.
+  // plug-in loads; after a load the host is asked to read the values again.
   // [main]
   bool LoadHostState(const clap_istream* stream);
 
@@ -95,7 +95,7 @@ public:
   void SendParameterToHost(int index, double normalized) override;
   // [main]
   void EndParameterGesture(int index) override;
-  // Every value goes to the host, as after a preset.
+  // Every value goes to the host, as after a preset, and the host hears that the state changed.
   // [main]
   void AnnouncePresetChange() override;
   // [main]
@@ -130,6 +130,7 @@ private:
   int channels = 0;
   const clap_host* host = nullptr;
   const clap_host_params* hostParams = nullptr;
+  const clap_host_state* hostState = nullptr;
   std::span<const ParameterRecord> records;
   std::atomic<bool> active{false};
   std::atomic<bool> hostBypassed{false};

@@ -87,6 +87,11 @@ struct clap_plugin_params {
                 const clap_output_events* out);
 };
 
+// What a rescan asks the host to read again.
+enum : std::uint32_t {
+  CLAP_PARAM_RESCAN_VALUES = 1u << 0,
+};
+
 struct clap_host_params {
   // [main]
   void (*rescan)(const clap_host* host, std::uint32_t flags);

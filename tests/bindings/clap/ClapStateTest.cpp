@@ -71,7 +71,9 @@ TEST_F(KorvelClapState, RoundTripsBetweenInstancesThroughAnyStreamPieces) {
     SCOPED_TRACE(piece);
     auto second = Plugin();
     ASSERT_TRUE(second);
+    const int rescans = host.valueRescans;
     ASSERT_TRUE(second->Load(whole, piece));
+    EXPECT_EQ(host.valueRescans, rescans + 1);
     EXPECT_EQ(Values(*second), Values(*first));
     EXPECT_EQ(second->Render(input, {512}), expected);
   }
@@ -160,6 +162,7 @@ TEST_F(KorvelClapState, DamagedStatesAreRefusedWhole) {
                {"a negative name length", negativeName},
                {"a name longer than the state", hugeName},
                {"longer than any state", std::vector<std::uint8_t>(2 << 20, 0)}};
+  const int rescans = host.valueRescans;
   for (const auto& c : cases) {
     EXPECT_FALSE(target->Load(c.bytes, 1000)) << c.what;
     EXPECT_EQ(Values(*target), before) << c.what;
@@ -174,6 +177,7 @@ TEST_F(KorvelClapState, DamagedStatesAreRefusedWhole) {
   EXPECT_FALSE(
       target->Extension<clap_plugin_state>(CLAP_EXT_STATE)->save(target->Raw(), &refusing));
   EXPECT_EQ(Values(*target), before);
+  EXPECT_EQ(host.valueRescans, rescans);
 }
 
 } // namespace

@@ -103,7 +103,9 @@ ClapTestHost& ClapTestHost::Of(const clap_host* host) {
 }
 
 const void* ClapTestHost::GetExtension(const clap_host* host, const char* id) {
-  static const clap_host_params params{[](const clap_host*, std::uint32_t) {},
+  static const clap_host_params params{[](const clap_host* h, std::uint32_t flags) {
+                                         if (flags & CLAP_PARAM_RESCAN_VALUES) Of(h).valueRescans++;
+                                       },
                                        [](const clap_host*, clap_id, std::uint32_t) {},
                                        [](const clap_host* h) { Of(h).flushRequests++; }};
   static const clap_host_state state{[](const clap_host* h) { Of(h).dirtyMarks++; }};

@@ -84,6 +84,7 @@ public:
   std::vector<std::string> withheld;
 
   int flushRequests = 0;
+  int valueRescans = 0;
   int dirtyMarks = 0;
   int closedCalls = 0;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> resizeRequests;
