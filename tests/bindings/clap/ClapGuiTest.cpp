@@ -247,7 +247,9 @@ TEST_F(KorvelClapGui, AParentDestroyedFirstClosesTheEditorAndTellsTheHost) {
   ASSERT_TRUE(OpenGui());
   input->DestroyWindow(parent);
   parent = 0;
-  Pump(100);
+  // The server's notice may take a while on a slow (sanitizer) build.
+  for (int waited = 0; waited < 5000 && host.closedCalls == 0; waited += 20)
+    Pump(20);
   EXPECT_EQ(host.closedCalls, 1);
   gui->destroy(plugin->Raw());
   gui = nullptr;

@@ -321,7 +321,7 @@ bool ClapTestPlugin::Load(const std::vector<std::uint8_t>& bytes, std::size_t pi
         auto* r = static_cast<ReadStream*>(s->ctx);
         std::size_t n = std::min<std::size_t>(size, r->bytes->size() - r->position);
         if (r->piece) n = std::min(n, r->piece);
-        std::memcpy(data, r->bytes->data() + r->position, n);
+        if (n > 0) std::memcpy(data, r->bytes->data() + r->position, n);
         r->position += n;
         return static_cast<std::int64_t>(n);
       }};
