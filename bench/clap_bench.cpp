@@ -20,8 +20,7 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 // The plug-in's parameters at their defaults, in index order.
-constexpr double kDefaults[kParameterCount] = {0, 155, 0, 4.1, 0, 11, 0, 5,
-                                               0, 0,   0, 0,   0, 0,  0, 0};
+constexpr double kDefaults[kParameterCount] = {0, 155, 0, 4.1, 0, 11, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr double kRanges[kParameterCount][2] = {
     {-12, 12}, {10, 300}, {-12, 12}, {0.3, 8}, {-12, 12}, {6, 16}, {-12, 12}, {5, 1000},
     {0, 1},    {0, 1},    {0, 1},    {0, 1},   {0, 1},    {0, 1},  {-12, 12}, {0, 1}};
@@ -129,9 +128,8 @@ void RunClap(benchmark::State& state, bool withEvents) {
   // The Output gain moves away and back within every block: the block runs in three pieces.
   if (withEvents)
     events.list = {Change(171, kOutput, -0.5), Change(342, kOutput, kDefaults[kOutput])};
-  const clap_output_events out{nullptr, [](const clap_output_events*, const clap_event_header*) {
-                                 return true;
-                               }};
+  const clap_output_events out{
+      nullptr, [](const clap_output_events*, const clap_event_header*) { return true; }};
   std::size_t position = 0;
   for (auto _ : state) {
     float* ins[] = {inL.data() + position, inR.data() + position};
