@@ -11,8 +11,9 @@
 // queued on the main thread and handed to the host's output event list by the next process or
 // flush call, in the order they were made. One producer (the main thread) and one consumer at a
 // time (process or flush, which the host never runs at once), so two atomic positions are the
-// only synchronisation: nothing waits, nothing allocates. A full queue refuses the change (the
-// host has called neither process nor flush for a long time); the caller learns it.
+// only synchronisation: nothing waits, nothing allocates. A full queue refuses the change (Push
+// is false): the host has called neither process nor flush for thousands of changes, though
+// asked to.
 class CLAPOutputQueue {
 public:
   static constexpr std::size_t kCapacity = 4096;

@@ -332,6 +332,7 @@ bool IPlugCLAP::LoadHostState(const clap_istream* stream) {
 }
 
 void IPlugCLAP::QueueForHost(const CLAPOutputQueue::Entry& entry) {
+  // A host that takes no events for thousands of changes misses the ones that do not fit.
   if (!toHost.Push(entry)) return;
   if (hostParams && hostParams->request_flush) hostParams->request_flush(host);
 }
