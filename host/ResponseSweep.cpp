@@ -1,0 +1,98 @@
+#include "host/ResponseSweep.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// The highest harmonic whose lead the transform must hold without wrapping onto the tail.
+constexpr int kDeepestHarmonic = 10;
+// The fades, as parts of an octave of the sweep: a gentle start, a short end at Nyquist.
+constexpr double kFadeInOctaves = 0.25;
+constexpr double kFadeOutOctaves = 1.0 / 64.0;
+// Below the sweep's start the inverse filter is a second-order Butterworth high-pass at this
+// corner: causal, so what it does to the linear response stays at positive lags inside the
+// linear window, and its known response is divided out again.
+constexpr double kCornerHz = 2.0;
+// Keeps the division finite at a bin the sweep left empty; far below every in-band bin.
+constexpr double kRegularisation = 1e-12;
+
+double RaisedCosine(double x) {
+  if (x <= 0.0) return 0.0;
+  if (x >= 1.0) return 1.0;
+  const double s = std::sin(0.5 * kPi * x);
+  return s * s;
+}
+
+// Sweep samples: the phase is the integral of startHz * e^(t / framesPerNeper).
+std::vector<float> SweepSignal(const ResponseSweep::Settings& settings, double framesPerNeper,
+                               std::size_t sweepFrames, std::size_t tailFrames) {
+  const double amplitude = std::pow(10.0, settings.levelDb / 20.0);
+  const double scale = 2.0 * kPi * settings.startHz / settings.sampleRate * framesPerNeper;
+  const double fadeIn = framesPerNeper * std::log(2.0) * kFadeInOctaves;
+  const double fadeOut = framesPerNeper * std::log(2.0) * kFadeOutOctaves;
+  std::vector<float> signal(sweepFrames + tailFrames, 0.0f);
+  for (std::size_t n = 0; n < sweepFrames; ++n) {
+    const double t = static_cast<double>(n);
+    const double fade = RaisedCosine(t / fadeIn) *
+                        RaisedCosine((static_cast<double>(sweepFrames) - t) / fadeOut);
+    signal[n] = static_cast<float>(amplitude * fade * std::sin(scale * std::expm1(t / framesPerNeper)));
+  }
+  return signal;
+}
+
+} // namespace
+
+ResponseSweep::ResponseSweep(const Settings& settings)
+    : sampleRate(settings.sampleRate),
+      framesPerNeper(settings.octaveSeconds * settings.sampleRate / std::log(2.0)),
+      tailFrames(static_cast<std::size_t>(std::ceil(settings.tailSeconds * settings.sampleRate))),
+      fft(1) {
+  const double nyquist = sampleRate / 2.0;
+  const auto sweepFrames =
+      static_cast<std::size_t>(std::ceil(framesPerNeper * std::log(nyquist / settings.startHz)));
+  signal = SweepSignal(settings, framesPerNeper, sweepFrames, tailFrames);
+  // Room for the harmonics' leads before lag 0, so they do not wrap onto the linear tail.
+  fft = ResponseFft(ResponseFft::SizeFor(
+      signal.size() + static_cast<std::size_t>(std::ceil(HarmonicLead(kDeepestHarmonic)))));
+
+  inverse.assign(fft.Size(), 0.0);
+  std::copy(signal.begin(), signal.end(), inverse.begin());
+  fft.Forward(inverse.data());
+  double strongest = 0.0;
+  for (const std::complex<double>& x : inverse)
+    strongest = std::max(strongest, std::norm(x));
+  const double floor = kRegularisation * strongest;
+  for (std::size_t k = 0; k < inverse.size(); ++k) {
+    const double w = 2.0 * kPi * static_cast<double>(k) / static_cast<double>(fft.Size());
+    inverse[k] = HighPass(w) * std::conj(inverse[k]) / (std::norm(inverse[k]) + floor);
+  }
+}
+
+std::complex<double> ResponseSweep::HighPass(double w) const {
+  // The bilinear transform of s^2 / (s^2 + sqrt(2) s + 1) at the corner.
+  const double k = std::tan(kPi * kCornerHz / sampleRate);
+  const double norm = 1.0 / (1.0 + std::sqrt(2.0) * k + k * k);
+  const double a1 = 2.0 * (k * k - 1.0) * norm, a2 = (1.0 - std::sqrt(2.0) * k + k * k) * norm;
+  const std::complex<double> z1 = std::polar(1.0, -w);
+  return norm * (1.0 - z1) * (1.0 - z1) / (1.0 + a1 * z1 + a2 * z1 * z1);
+}
+
+double ResponseSweep::HarmonicLead(int harmonic) const {
+  return framesPerNeper * std::log(static_cast<double>(harmonic));
+}
+
+std::vector<double> ResponseSweep::Deconvolve(const std::vector<float>& output) const {
+  std::vector<std::complex<double>> spectrum(fft.Size(), 0.0);
+  std::copy(output.begin(), output.begin() + std::min(output.size(), spectrum.size()),
+            spectrum.begin());
+  fft.Forward(spectrum.data());
+  for (std::size_t k = 0; k < spectrum.size(); ++k)
+    spectrum[k] *= inverse[k];
+  fft.Inverse(spectrum.data());
+  std::vector<double> response(spectrum.size());
+  for (std::size_t n = 0; n < spectrum.size(); ++n)
+    response[n] = spectrum[n].real();
+  return response;
+}
