@@ -60,14 +60,14 @@ double Db(double magnitude) {
   return magnitude > 0.0 ? 20.0 * std::log10(magnitude) : -std::numeric_limits<double>::infinity();
 }
 
-// The linear part and harmonics 2..highest cut from the impulse response. Harmonic k's part
-// starts a fifth of the way from harmonic k+1 to it, since each part's own tail runs towards
-// lag 0; the linear part starts halfway between the second harmonic and lag 0 and holds the
-// tail of the render.
+// The linear part and harmonics 2..highest cut from the impulse response. Each part starts
+// halfway between its own place and the next harmonic's, so the gentle start of a harmonic's
+// response (it begins where the sweep faded in) stays out of its neighbour's window; the
+// linear part holds the tail of the render.
 std::vector<Segment> Parts(const ResponseSweep& sweep, const std::vector<double>& response,
                            double latency, int highest) {
   auto lead = [&](int k) { return sweep.HarmonicLead(k); };
-  auto start = [&](int k) { return -lead(k) - 0.2 * (lead(k + 1) - lead(k)) + latency; };
+  auto start = [&](int k) { return -lead(k) - 0.5 * (lead(k + 1) - lead(k)) + latency; };
   auto width = [&](int k) { return 0.2 * (lead(k + 1) - lead(k)); };
   const double linearStart = -0.5 * lead(2) + latency, linearWidth = 0.25 * lead(2);
   const double tail = static_cast<double>(sweep.TailFrames());

@@ -8,8 +8,10 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // The highest harmonic whose lead the transform must hold without wrapping onto the tail.
 constexpr int kDeepestHarmonic = 10;
-// The fades, as parts of an octave of the sweep: a gentle start, a short end at Nyquist.
-constexpr double kFadeInOctaves = 0.25;
+// The fades, as parts of an octave of the sweep. The start fades in over most of the octave
+// below 10 Hz, so each harmonic's response begins gently instead of ringing into its
+// neighbour's window; the end is short, just enough to avoid a click at Nyquist.
+constexpr double kFadeInOctaves = 0.75;
 constexpr double kFadeOutOctaves = 1.0 / 64.0;
 // Below the sweep's start the inverse filter is a second-order Butterworth high-pass at this
 // corner: causal, so what it does to the linear response stays at positive lags inside the
@@ -42,11 +44,20 @@ std::vector<float> SweepSignal(const ResponseSweep::Settings& settings, double f
   return signal;
 }
 
+// The time the sweep takes to grow by a factor e, chosen near octaveSeconds / ln 2 so that
+// startHz times it is a whole number: then every harmonic of the sweep is the sweep itself
+// shifted in time, phase included, and each harmonic's response is as compact as the linear.
+double SynchronisedFramesPerNeper(const ResponseSweep::Settings& settings) {
+  const double seconds = settings.octaveSeconds / std::log(2.0);
+  const double cycles = std::max(1.0, std::round(settings.startHz * seconds));
+  return cycles / settings.startHz * settings.sampleRate;
+}
+
 } // namespace
 
 ResponseSweep::ResponseSweep(const Settings& settings)
     : sampleRate(settings.sampleRate),
-      framesPerNeper(settings.octaveSeconds * settings.sampleRate / std::log(2.0)),
+      framesPerNeper(SynchronisedFramesPerNeper(settings)),
       tailFrames(static_cast<std::size_t>(std::ceil(settings.tailSeconds * settings.sampleRate))),
       fft(1) {
   const double nyquist = sampleRate / 2.0;
