@@ -112,8 +112,9 @@ double ResponseLevelSweep::OnePercentLevel(const std::vector<Point>& points) {
     if (i == 0) return points[0].levelDb;
     const Point& a = points[i - 1];
     const Point& b = points[i];
-    const double below = std::isfinite(a.thdDb) ? a.thdDb : kOnePercentDb - 1.0;
-    return a.levelDb + (b.levelDb - a.levelDb) * (kOnePercentDb - below) / (b.thdDb - below);
+    // From silence there is nothing to interpolate from: the step that reaches it is the answer.
+    if (!std::isfinite(a.thdDb) || !std::isfinite(b.thdDb)) return b.levelDb;
+    return a.levelDb + (b.levelDb - a.levelDb) * (kOnePercentDb - a.thdDb) / (b.thdDb - a.thdDb);
   }
   return std::numeric_limits<double>::quiet_NaN();
 }
