@@ -114,8 +114,8 @@ int ParseResponseOptions(const Arguments& args, ResponseOptions& options) {
       options.levelGiven = true;
     } else if (arg == "--harmonics") {
       if (!value(text) || !ParseWhole(text, 2, ResponseMeasurement::kMaxHarmonic, number))
-        return UsageError("--harmonics takes the highest harmonic to draw, 2 to 9, not \"" +
-                          text + "\"");
+        return UsageError("--harmonics takes the highest harmonic to draw, 2 to 9, not \"" + text +
+                          "\"");
       options.harmonics = static_cast<int>(number);
     } else if (arg == "--level-sweep") {
       if (!value(text) || !ParseLevelRange(text, options.fromDb, options.toDb))
@@ -143,8 +143,8 @@ int ParseResponseOptions(const Arguments& args, ResponseOptions& options) {
   // The sine's second harmonic must lie below the Nyquist frequency.
   const double highestAt = std::ceil(options.rate / 4.0) - 1.0;
   if (!options.atText.empty() && !ParseWhole(options.atText, 10.0, highestAt, options.atHz))
-    return UsageError("--at takes a whole number of hertz from 10 to " + Whole(highestAt) +
-                      " at " + Whole(options.rate) + " Hz (below a quarter of the rate), not \"" +
+    return UsageError("--at takes a whole number of hertz from 10 to " + Whole(highestAt) + " at " +
+                      Whole(options.rate) + " Hz (below a quarter of the rate), not \"" +
                       options.atText + "\"");
   return kOk;
 }
@@ -271,8 +271,8 @@ std::string LevelCsv(const std::vector<ResponseLevelSweep::Point>& points) {
   std::string text = "level_dbfs,thd_db,thd_n_db,thd_percent,thd_n_percent\n";
   char line[160];
   for (const ResponseLevelSweep::Point& p : points) {
-    std::snprintf(line, sizeof line, "%.1f,%.2f,%.2f,%.6g,%.6g\n", p.levelDb, p.thdDb,
-                  p.thdNoiseDb, 100.0 * std::pow(10.0, p.thdDb / 20.0),
+    std::snprintf(line, sizeof line, "%.1f,%.2f,%.2f,%.6g,%.6g\n", p.levelDb, p.thdDb, p.thdNoiseDb,
+                  100.0 * std::pow(10.0, p.thdDb / 20.0),
                   100.0 * std::pow(10.0, p.thdNoiseDb / 20.0));
     text += line;
   }
@@ -316,8 +316,8 @@ int ResponseCurves(const PluginModule& module, const ResponseOptions& options,
                 "removed",
                 options.rate, options.levelDb, DescribedLatency(module));
   std::string error;
-  if (!ResponsePlot::Write(outputs.picture.Path().string(), format, curves, main.harmonics,
-                           caption, error))
+  if (!ResponsePlot::Write(outputs.picture.Path().string(), format, curves, main.harmonics, caption,
+                           error))
     return Fail("cannot write " + options.picture + ": " + error);
   if (!outputs.Commit(Csv(curves, main.harmonics), error)) return Fail(error);
 
@@ -353,8 +353,9 @@ int LevelSweep(const PluginModule& module, const ResponseOptions& options,
     return error.empty() ? kFailed : Fail("no level sweep: " + error);
 
   char caption[160];
-  std::snprintf(caption, sizeof caption, "Korvel THD and THD+N at %.0f Hz against input level, %.0f Hz",
-                options.atHz, options.rate);
+  std::snprintf(caption, sizeof caption,
+                "Korvel THD and THD+N at %.0f Hz against input level, %.0f Hz", options.atHz,
+                options.rate);
   if (!ResponsePlot::WriteLevels(outputs.picture.Path().string(), format, points, caption, error))
     return Fail("cannot write " + options.picture + ": " + error);
   if (!outputs.Commit(LevelCsv(points), error)) return Fail(error);

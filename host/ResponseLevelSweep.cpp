@@ -67,8 +67,7 @@ bool MeasureLevel(const ResponseLevelSweep::Settings& settings,
   dc /= static_cast<double>(analysed);
   double residual = 0.0;
   for (std::size_t n = 0; n < analysed; ++n) {
-    const double fit =
-        dc + std::real(fundamental * std::polar(1.0, w * static_cast<double>(n)));
+    const double fit = dc + std::real(fundamental * std::polar(1.0, w * static_cast<double>(n)));
     residual += (y[n] - fit) * (y[n] - fit);
   }
   // Peak amplitudes: the residual's power is half its squared peak-equivalent.
@@ -84,8 +83,9 @@ bool MeasureLevel(const ResponseLevelSweep::Settings& settings,
 bool ResponseLevelSweep::Measure(const Settings& settings, const ChainFactory& chain,
                                  std::vector<Point>& points, std::string& error) {
   const double rate = settings.sampleRate;
-  if (!(rate > 0.0) || rate != std::floor(rate) || settings.frequency != std::floor(settings.frequency) ||
-      !(settings.frequency >= 1.0) || !(2.0 * settings.frequency < rate / 2.0)) {
+  if (!(rate > 0.0) || rate != std::floor(rate) ||
+      settings.frequency != std::floor(settings.frequency) || !(settings.frequency >= 1.0) ||
+      !(2.0 * settings.frequency < rate / 2.0)) {
     error = "the sine must be a whole number of hertz below a quarter of the rate";
     return false;
   }

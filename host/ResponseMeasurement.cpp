@@ -34,8 +34,8 @@ Segment Cut(const std::vector<double>& response, double from, double fromWidth, 
   const long size = static_cast<long>(response.size());
   for (long lag = segment.firstLag; lag <= last; ++lag) {
     const double t = static_cast<double>(lag);
-    const double w = RaisedCosine((t - from) / fromWidth + 0.5) *
-                     (1.0 - RaisedCosine((t - to) / toWidth + 0.5));
+    const double w =
+        RaisedCosine((t - from) / fromWidth + 0.5) * (1.0 - RaisedCosine((t - to) / toWidth + 0.5));
     segment.values.push_back(w * response[static_cast<std::size_t>(((lag % size) + size) % size)]);
   }
   return segment;
@@ -148,12 +148,11 @@ bool ResponseMeasurement::Measure(const Settings& settings, const RenderFunction
     points.push_back({f, magnitudeDb, std::arg(response) * 180.0 / kPi});
     for (std::size_t k = 2; k <= parts.size(); ++k) {
       const double hz = f * static_cast<double>(k);
-      harmonics[k - 2].push_back(
-          hz <= frequencies.back() * (1.0 + 1e-9)
-              ? Db(std::abs(Spectrum(parts[k - 1], radiansPerHz * hz) /
-                           sweep.HighPass(radiansPerHz * hz))) -
-                    magnitudeDb
-              : std::numeric_limits<double>::quiet_NaN());
+      harmonics[k - 2].push_back(hz <= frequencies.back() * (1.0 + 1e-9)
+                                     ? Db(std::abs(Spectrum(parts[k - 1], radiansPerHz * hz) /
+                                                   sweep.HighPass(radiansPerHz * hz))) -
+                                           magnitudeDb
+                                     : std::numeric_limits<double>::quiet_NaN());
     }
   }
   return true;

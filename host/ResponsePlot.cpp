@@ -242,8 +242,8 @@ double StepFor(double span) {
 
 // Harmonics 2 to 9, each in a colour of its own that stays apart from its neighbours.
 constexpr Rgb kHarmonicColors[] = {
-    {47 / 255.0, 190 / 255.0, 205 / 255.0}, {255 / 255.0, 209 / 255.0, 102 / 255.0},
-    {6 / 255.0, 214 / 255.0, 160 / 255.0},  {239 / 255.0, 71 / 255.0, 111 / 255.0},
+    {47 / 255.0, 190 / 255.0, 205 / 255.0},  {255 / 255.0, 209 / 255.0, 102 / 255.0},
+    {6 / 255.0, 214 / 255.0, 160 / 255.0},   {239 / 255.0, 71 / 255.0, 111 / 255.0},
     {155 / 255.0, 120 / 255.0, 255 / 255.0}, {150 / 255.0, 210 / 255.0, 80 / 255.0},
     {255 / 255.0, 150 / 255.0, 200 / 255.0}, {190 / 255.0, 190 / 255.0, 190 / 255.0}};
 constexpr double kHarmonicsFloorDb = -160.0;
@@ -532,7 +532,8 @@ ResponsePlot::LevelLayoutFor(const std::vector<ResponseLevelSweep::Point>& point
       highest = std::max(highest, db);
     }
   layout.highDb = std::ceil((highest + 1.0) / layout.dbStep) * layout.dbStep;
-  layout.lowDb = std::max(kHarmonicsFloorDb, std::floor((lowest - 1.0) / layout.dbStep) * layout.dbStep);
+  layout.lowDb =
+      std::max(kHarmonicsFloorDb, std::floor((lowest - 1.0) / layout.dbStep) * layout.dbStep);
   return layout;
 }
 

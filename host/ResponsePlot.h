@@ -67,8 +67,8 @@ public:
   // The harmonics' panel (harmonics 2, 3, ... of the first curve) from `top` down.
   // [ui thread]
   static void DrawHarmonics(cairo_t* cr, const EditorSkin& skin, const Layout& response,
-                            const HarmonicLevels& harmonics, const std::vector<ResponsePoint>& points,
-                            double top, double height);
+                            const HarmonicLevels& harmonics,
+                            const std::vector<ResponsePoint>& points, double top, double height);
   // [ui thread]
   static void DrawLevels(cairo_t* cr, const EditorSkin& skin,
                          const std::vector<ResponseLevelSweep::Point>& points,

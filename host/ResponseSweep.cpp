@@ -37,9 +37,10 @@ std::vector<float> SweepSignal(const ResponseSweep::Settings& settings, double f
   std::vector<float> signal(sweepFrames + tailFrames, 0.0f);
   for (std::size_t n = 0; n < sweepFrames; ++n) {
     const double t = static_cast<double>(n);
-    const double fade = RaisedCosine(t / fadeIn) *
-                        RaisedCosine((static_cast<double>(sweepFrames) - t) / fadeOut);
-    signal[n] = static_cast<float>(amplitude * fade * std::sin(scale * std::expm1(t / framesPerNeper)));
+    const double fade =
+        RaisedCosine(t / fadeIn) * RaisedCosine((static_cast<double>(sweepFrames) - t) / fadeOut);
+    signal[n] =
+        static_cast<float>(amplitude * fade * std::sin(scale * std::expm1(t / framesPerNeper)));
   }
   return signal;
 }
@@ -56,8 +57,7 @@ double SynchronisedFramesPerNeper(const ResponseSweep::Settings& settings) {
 } // namespace
 
 ResponseSweep::ResponseSweep(const Settings& settings)
-    : sampleRate(settings.sampleRate),
-      framesPerNeper(SynchronisedFramesPerNeper(settings)),
+    : sampleRate(settings.sampleRate), framesPerNeper(SynchronisedFramesPerNeper(settings)),
       tailFrames(static_cast<std::size_t>(std::ceil(settings.tailSeconds * settings.sampleRate))),
       fft(1) {
   const double nyquist = sampleRate / 2.0;

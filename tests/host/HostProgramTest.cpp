@@ -738,8 +738,8 @@ TEST_F(HostProgramResponse, HarmonicsGetColumnsAndAPanelOfTheirOwn) {
   EXPECT_NE(run.out.find("harmonics 2 to 4"), std::string::npos) << run.out;
   const auto rows = CsvFields(Path("h.csv"));
   ASSERT_GT(rows.size(), 200u);
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"frequency_hz", "magnitude_db", "phase_deg",
-                                                "h2_db", "h3_db", "h4_db"}));
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"frequency_hz", "magnitude_db", "phase_deg", "h2_db",
+                                               "h3_db", "h4_db"}));
   const double last = std::stod(rows.back()[0]);
   std::vector<ResponsePoint> points;
   HarmonicLevels harmonics(3);
@@ -760,8 +760,8 @@ TEST_F(HostProgramResponse, HarmonicsGetColumnsAndAPanelOfTheirOwn) {
   ASSERT_TRUE(picture.Ok());
   EXPECT_EQ(picture.Width(), ResponsePlot::kWidth);
   EXPECT_EQ(picture.Height(), ResponsePlot::kHeight + ResponsePlot::kHarmonicsHeight);
-  const auto response = ResponsePlot::LayoutFor({{"", {}, points}}, ResponsePlot::kWidth,
-                                                ResponsePlot::kHeight);
+  const auto response =
+      ResponsePlot::LayoutFor({{"", {}, points}}, ResponsePlot::kWidth, ResponsePlot::kHeight);
   const auto panel = ResponsePlot::HarmonicsLayoutFor(response, harmonics, ResponsePlot::kHeight,
                                                       ResponsePlot::kHarmonicsHeight);
   EXPECT_GT(panel.top, response.bottom);
@@ -787,11 +787,11 @@ TEST_F(HostProgramResponse, HarmonicsGetColumnsAndAPanelOfTheirOwn) {
 // linear part alone, so from point to point it bends only as the filters do, however loud.
 TEST_F(HostProgramResponse, TheDemosCurveIsSmoothAtItsDrive) {
   for (const char* level : {"-30", "-6"}) {
-    const Outcome run =
-        Host({"response", Path("demo.png"), "--csv", Path("demo.csv"), "--level", level, "--set",
-              "Drive=9", "--set", "Low Shelf Gain=6", "--set", "Mid Freq=2.5", "--set",
-              "Mid Gain=-6", "--set", "High Shelf Gain=5", "--set", "Soft Tran=0.6", "--set",
-              "Output=-4"});
+    const Outcome run = Host(
+        {"response", Path("demo.png"), "--csv", Path("demo.csv"),    "--level", level,
+         "--set",    "Drive=9",        "--set", "Low Shelf Gain=6",  "--set",   "Mid Freq=2.5",
+         "--set",    "Mid Gain=-6",    "--set", "High Shelf Gain=5", "--set",   "Soft Tran=0.6",
+         "--set",    "Output=-4"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<ResponsePoint> points = ReadResponseCsv(Path("demo.csv")).first;
     ASSERT_GT(points.size(), 200u);
@@ -814,7 +814,7 @@ TEST_F(HostProgramResponse, TheLevelSweepMarksWhereTheDriveReachesOnePercent) {
   auto rows = CsvFields(Path("clean.csv"));
   ASSERT_EQ(rows.size(), 22u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"level_dbfs", "thd_db", "thd_n_db", "thd_percent",
-                                                "thd_n_percent"}));
+                                               "thd_n_percent"}));
   for (std::size_t r = 1; r < rows.size(); ++r) {
     ASSERT_EQ(rows[r].size(), 5u);
     EXPECT_DOUBLE_EQ(std::stod(rows[r][0]), -21.0 + static_cast<double>(r));
@@ -854,11 +854,21 @@ TEST_F(HostProgramResponse, FailuresLeaveNeitherPictureNorCsv) {
       {{"response", Path("no-such-folder/out.png"), "--csv", csv}, 1, "cannot write"},
       {{"response", png, "--csv", Path("no-such-folder/out.csv")}, 1, "cannot write"},
       // One rule for every rate refused: the chain's own floor (12 Hz) lies below the curve's.
-      {{"response", png, "--csv", csv, "--rate", "0"}, 2, "--rate takes a whole number of hertz from 21 to 192000"},
-      {{"response", png, "--csv", csv, "--rate", "10"}, 2, "--rate takes a whole number of hertz from 21 to 192000"},
-      {{"response", png, "--csv", csv, "--rate", "11"}, 2, "--rate takes a whole number of hertz from 21 to 192000"},
-      {{"response", png, "--csv", csv, "--rate", "16"}, 2, "--rate takes a whole number of hertz from 21 to 192000"},
-      {{"response", png, "--csv", csv, "--rate", "20"}, 2, "--rate takes a whole number of hertz from 21 to 192000"},
+      {{"response", png, "--csv", csv, "--rate", "0"},
+       2,
+       "--rate takes a whole number of hertz from 21 to 192000"},
+      {{"response", png, "--csv", csv, "--rate", "10"},
+       2,
+       "--rate takes a whole number of hertz from 21 to 192000"},
+      {{"response", png, "--csv", csv, "--rate", "11"},
+       2,
+       "--rate takes a whole number of hertz from 21 to 192000"},
+      {{"response", png, "--csv", csv, "--rate", "16"},
+       2,
+       "--rate takes a whole number of hertz from 21 to 192000"},
+      {{"response", png, "--csv", csv, "--rate", "20"},
+       2,
+       "--rate takes a whole number of hertz from 21 to 192000"},
       {{"response", png, "--csv", csv, "--rate", "44100.5"}, 2, "--rate takes"},
       {{"response", png, "--csv", csv, "--rate", "192001"}, 2, "--rate takes"},
       {{"response", png, "--csv", csv, "--level", "3"}, 2, "--level takes"},
@@ -866,22 +876,38 @@ TEST_F(HostProgramResponse, FailuresLeaveNeitherPictureNorCsv) {
       {{"response", png, "--csv", csv, "--harmonics", "10"}, 2, "--harmonics takes"},
       {{"response", png, "--csv", csv, "--harmonics", "3.5"}, 2, "--harmonics takes"},
       {{"response", png, "--csv", csv, "--harmonics"}, 2, "--harmonics takes"},
-      {{"response", png, "--harmonics", "3", "--compare", "Mid bypass=on"}, 2, "--harmonics draws one curve"},
+      {{"response", png, "--harmonics", "3", "--compare", "Mid bypass=on"},
+       2,
+       "--harmonics draws one curve"},
       {{"response", png, "--csv", csv, "--level-sweep", "0:-40"}, 2, "--level-sweep takes FROM:TO"},
       {{"response", png, "--csv", csv, "--level-sweep", "-40"}, 2, "--level-sweep takes FROM:TO"},
-      {{"response", png, "--csv", csv, "--level-sweep", "-130:0"}, 2, "--level-sweep takes FROM:TO"},
+      {{"response", png, "--csv", csv, "--level-sweep", "-130:0"},
+       2,
+       "--level-sweep takes FROM:TO"},
       {{"response", png, "--csv", csv, "--level-sweep", "-40:3"}, 2, "--level-sweep takes FROM:TO"},
       {{"response", png, "--csv", csv, "--level-sweep", "a:b"}, 2, "--level-sweep takes FROM:TO"},
-      {{"response", png, "--level-sweep", "-40:0", "--compare", "Drive=3"}, 2, "--level-sweep measures one chain"},
-      {{"response", png, "--level-sweep", "-40:0", "--harmonics", "3"}, 2, "--harmonics belongs to the response"},
-      {{"response", png, "--level-sweep", "-40:0", "--level", "-6"}, 2, "--level-sweep sets the levels"},
+      {{"response", png, "--level-sweep", "-40:0", "--compare", "Drive=3"},
+       2,
+       "--level-sweep measures one chain"},
+      {{"response", png, "--level-sweep", "-40:0", "--harmonics", "3"},
+       2,
+       "--harmonics belongs to the response"},
+      {{"response", png, "--level-sweep", "-40:0", "--level", "-6"},
+       2,
+       "--level-sweep sets the levels"},
       {{"response", png, "--csv", csv, "--at", "500"}, 2, "--at needs --level-sweep"},
-      {{"response", png, "--level-sweep", "-40:0", "--at", "12000"}, 2, "--at takes a whole number of hertz from 10 to 11999"},
+      {{"response", png, "--level-sweep", "-40:0", "--at", "12000"},
+       2,
+       "--at takes a whole number of hertz from 10 to 11999"},
       {{"response", png, "--level-sweep", "-40:0", "--at", "9"}, 2, "--at takes"},
       {{"response", png, "--level-sweep", "-40:0", "--at", "1000.5"}, 2, "--at takes"},
       {{"response", png, "--level-sweep", "-40:0", "--at", "loud"}, 2, "--at takes"},
-      {{"response", png, "--csv", csv, "--level-sweep", "-3:0", "--set", "Loudness=3"}, 1, "unknown parameter \"Loudness\""},
-      {{"response", png, "--csv", csv, "--harmonics", "3", "--preset", "Nope"}, 1, "no user preset named"},
+      {{"response", png, "--csv", csv, "--level-sweep", "-3:0", "--set", "Loudness=3"},
+       1,
+       "unknown parameter \"Loudness\""},
+      {{"response", png, "--csv", csv, "--harmonics", "3", "--preset", "Nope"},
+       1,
+       "no user preset named"},
       {{"response", png, "--csv", csv, "--compare", "Mid"}, 2, "--compare takes"},
       {{"response", Path("out.jpg"), "--csv", csv}, 2, ".png or .svg"},
       {{"response", png, "--csv", Path("sub/../out.png")}, 2, "--csv names the picture"},

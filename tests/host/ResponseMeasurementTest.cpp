@@ -184,8 +184,7 @@ TEST(ResponseMeasurement, SeparatesALinearResponseFromAPolynomialsHarmonics) {
         continue;
       }
       const double expected =
-          k > 3 ? -1000.0
-                : Db(harmonic[k - 2] * at(after, k * f) / (fundamental * at(after, f)));
+          k > 3 ? -1000.0 : Db(harmonic[k - 2] * at(after, k * f) / (fundamental * at(after, f)));
       // What aliases in spite of the low-pass lies about 80 dB down, smeared over the
       // response; harmonics weakened towards it are only held to stay low.
       if (expected < -70.0) {
