@@ -142,10 +142,18 @@ int ParseResponseOptions(const Arguments& args, ResponseOptions& options) {
   if (const int status = CheckCombination(options); status != kOk) return status;
   // The sine's second harmonic must lie below the Nyquist frequency.
   const double highestAt = std::ceil(options.rate / 4.0) - 1.0;
+  if (options.levelSweep && highestAt < 10.0)
+    return UsageError("--level-sweep needs --rate 41 or more, so a sine of 10 Hz has its second "
+                      "harmonic below the Nyquist frequency");
   if (!options.atText.empty() && !ParseWhole(options.atText, 10.0, highestAt, options.atHz))
     return UsageError("--at takes a whole number of hertz from 10 to " + Whole(highestAt) + " at " +
                       Whole(options.rate) + " Hz (below a quarter of the rate), not \"" +
                       options.atText + "\"");
+  if (options.levelSweep && options.atHz > highestAt)
+    return UsageError("--level-sweep measures at " + Whole(options.atHz) +
+                      " Hz unless --at says "
+                      "otherwise, and at " +
+                      Whole(options.rate) + " Hz --at must be " + Whole(highestAt) + " or less");
   return kOk;
 }
 
