@@ -68,42 +68,53 @@ ResponseSweep::ResponseSweep(const Settings& settings)
   fft = ResponseFft(ResponseFft::SizeFor(
       signal.size() + static_cast<std::size_t>(std::ceil(HarmonicLead(kDeepestHarmonic)))));
 
-  inverse.assign(fft.Size(), 0.0);
-  std::copy(signal.begin(), signal.end(), inverse.begin());
-  fft.Forward(inverse.data());
-  double strongest = 0.0;
-  for (const std::complex<double>& x : inverse)
-    strongest = std::max(strongest, std::norm(x));
-  const double floor = kRegularisation * strongest;
-  for (std::size_t k = 0; k < inverse.size(); ++k) {
-    const double w = 2.0 * kPi * static_cast<double>(k) / static_cast<double>(fft.Size());
-    inverse[k] = HighPass(w) * std::conj(inverse[k]) / (std::norm(inverse[k]) + floor);
-  }
+  // The high-pass's coefficients: the bilinear transform of s^2 / (s^2 + sqrt(2) s + 1) at the
+  // corner.
+  const double k = std::tan(kPi * kCornerHz / sampleRate);
+  highPassGain = 1.0 / (1.0 + std::sqrt(2.0) * k + k * k);
+  highPassA1 = 2.0 * (k * k - 1.0) * highPassGain;
+  highPassA2 = (1.0 - std::sqrt(2.0) * k + k * k) * highPassGain;
 }
 
 std::complex<double> ResponseSweep::HighPass(double w) const {
-  // The bilinear transform of s^2 / (s^2 + sqrt(2) s + 1) at the corner.
-  const double k = std::tan(kPi * kCornerHz / sampleRate);
-  const double norm = 1.0 / (1.0 + std::sqrt(2.0) * k + k * k);
-  const double a1 = 2.0 * (k * k - 1.0) * norm, a2 = (1.0 - std::sqrt(2.0) * k + k * k) * norm;
   const std::complex<double> z1 = std::polar(1.0, -w);
-  return norm * (1.0 - z1) * (1.0 - z1) / (1.0 + a1 * z1 + a2 * z1 * z1);
+  return highPassGain * (1.0 - z1) * (1.0 - z1) / (1.0 + highPassA1 * z1 + highPassA2 * z1 * z1);
 }
 
 double ResponseSweep::HarmonicLead(int harmonic) const {
   return framesPerNeper * std::log(static_cast<double>(harmonic));
 }
 
+// Both real signals go through one transform as z = sweep + i output; bins k and N - k then
+// give X[k] = (Z[k] + conj Z[N-k]) / 2 and Y[k] = (Z[k] - conj Z[N-k]) / 2i, and each pair of
+// bins is replaced by the deconvolved spectrum in place.
 std::vector<double> ResponseSweep::Deconvolve(const std::vector<float>& output) const {
-  std::vector<std::complex<double>> spectrum(fft.Size(), 0.0);
-  std::copy(output.begin(), output.begin() + std::min(output.size(), spectrum.size()),
-            spectrum.begin());
-  fft.Forward(spectrum.data());
-  for (std::size_t k = 0; k < spectrum.size(); ++k)
-    spectrum[k] *= inverse[k];
-  fft.Inverse(spectrum.data());
-  std::vector<double> response(spectrum.size());
-  for (std::size_t n = 0; n < spectrum.size(); ++n)
-    response[n] = spectrum[n].real();
+  const std::size_t size = fft.Size();
+  std::vector<std::complex<double>> z(size, 0.0);
+  for (std::size_t n = 0; n < signal.size() && n < size; ++n)
+    z[n] = {signal[n], n < output.size() ? output[n] : 0.0f};
+  fft.Forward(z.data());
+
+  auto sweepAt = [&](std::size_t k) { return 0.5 * (z[k] + std::conj(z[(size - k) % size])); };
+  double strongest = 0.0;
+  for (std::size_t k = 0; k <= size / 2; ++k)
+    strongest = std::max(strongest, std::norm(sweepAt(k)));
+  const double floor = kRegularisation * strongest;
+  auto deconvolved = [&](std::complex<double> zk, std::complex<double> zMirror, std::size_t k) {
+    const std::complex<double> x = 0.5 * (zk + std::conj(zMirror));
+    const std::complex<double> y = std::complex<double>(0.0, -0.5) * (zk - std::conj(zMirror));
+    const double w = 2.0 * kPi * static_cast<double>(k) / static_cast<double>(size);
+    return HighPass(w) * y * std::conj(x) / (std::norm(x) + floor);
+  };
+  for (std::size_t k = 0; k <= size / 2; ++k) {
+    const std::size_t mirror = (size - k) % size;
+    const std::complex<double> zk = z[k], zMirror = z[mirror];
+    z[k] = deconvolved(zk, zMirror, k);
+    if (mirror != k) z[mirror] = deconvolved(zMirror, zk, mirror);
+  }
+  fft.Inverse(z.data());
+  std::vector<double> response(size);
+  for (std::size_t n = 0; n < size; ++n)
+    response[n] = z[n].real();
   return response;
 }

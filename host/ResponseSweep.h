@@ -45,5 +45,5 @@ private:
   std::size_t tailFrames;
   std::vector<float> signal;
   ResponseFft fft;
-  std::vector<std::complex<double>> inverse; // the inverse filter's spectrum, one per bin
+  double highPassGain = 1.0, highPassA1 = 0.0, highPassA2 = 0.0;
 };
