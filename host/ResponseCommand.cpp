@@ -30,7 +30,7 @@ struct ResponseOptions {
   std::string atText; // empty: --at not given
 };
 
-// The sweep, its answer and their transforms are held in memory: at 192 kHz about 200 MB.
+// The sweep, its answer and their transform are held in memory: at 192 kHz about 160 MB.
 constexpr double kMaxRate = 192000.0;
 constexpr double kLowestLevelDb = -120.0;
 
