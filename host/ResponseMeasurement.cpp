@@ -28,10 +28,13 @@ double RaisedCosine(double x) {
 // the edge, so neighbouring windows add up to one.
 Segment Cut(const std::vector<double>& response, double from, double fromWidth, double to,
             double toWidth) {
+  fromWidth = std::max(fromWidth, 1.0);
+  toWidth = std::max(toWidth, 1.0);
   Segment segment;
   segment.firstLag = static_cast<long>(std::floor(from - fromWidth / 2));
   const long last = static_cast<long>(std::ceil(to + toWidth / 2));
   const long size = static_cast<long>(response.size());
+  segment.values.reserve(static_cast<std::size_t>(std::max(0L, last - segment.firstLag + 1)));
   for (long lag = segment.firstLag; lag <= last; ++lag) {
     const double t = static_cast<double>(lag);
     const double w =
