@@ -20,7 +20,7 @@ public:
     double sampleRate = 48000.0;
     double levelDb = -30.0;     // the sweep's peak, dB below full scale
     double startHz = 5.0;       // the sweep runs from here to the Nyquist frequency
-    double octaveSeconds = 0.7; // also the lead of the second harmonic's response
+    double octaveSeconds = 0.7; // about the lead of the second harmonic's response
     double tailSeconds = 1.0;   // silence after the sweep, for the chain to ring out
   };
 
