@@ -144,58 +144,60 @@ TEST(ResponseMeasurement, SeparatesALinearResponseFromAPolynomialsHarmonics) {
   constexpr int kStages = 4;
   const KnownChain before{0, 1.0, 0.7}, after{3, 0.8, 0.3};
   const double a2 = 0.1, a3 = 0.2, levelDb = -6.0;
-  std::vector<ResponseMeasurement::RenderFunction> lowPass;
-  for (int i = 0; i < kStages; ++i)
-    lowPass.push_back(before.Render());
-  auto filtered = after.Render();
-  auto render = [&](const float* in, float* out, int frames) {
-    std::vector<float> shaped(in, in + frames);
-    for (auto& stage : lowPass)
-      stage(shaped.data(), shaped.data(), frames);
-    for (float& x : shaped)
-      x = static_cast<float>(x + a2 * x * x + a3 * x * x * x);
-    filtered(shaped.data(), out, frames);
-  };
-  auto settings = At(48000.0, 3.0);
-  settings.levelDb = levelDb;
-  settings.harmonics = ResponseMeasurement::kMaxHarmonic;
-  std::vector<ResponsePoint> points;
-  HarmonicLevels harmonics;
-  std::string error;
-  ASSERT_TRUE(ResponseMeasurement::Measure(settings, render, points, harmonics, error)) << error;
-  ASSERT_EQ(harmonics.size(), 8u);
+  for (const double rate : kRates) {
+    std::vector<ResponseMeasurement::RenderFunction> lowPass;
+    for (int i = 0; i < kStages; ++i)
+      lowPass.push_back(before.Render());
+    auto filtered = after.Render();
+    auto render = [&](const float* in, float* out, int frames) {
+      std::vector<float> shaped(in, in + frames);
+      for (auto& stage : lowPass)
+        stage(shaped.data(), shaped.data(), frames);
+      for (float& x : shaped)
+        x = static_cast<float>(x + a2 * x * x + a3 * x * x * x);
+      filtered(shaped.data(), out, frames);
+    };
+    auto settings = At(rate, 3.0);
+    settings.levelDb = levelDb;
+    settings.harmonics = ResponseMeasurement::kMaxHarmonic;
+    std::vector<ResponsePoint> points;
+    HarmonicLevels harmonics;
+    std::string error;
+    ASSERT_TRUE(ResponseMeasurement::Measure(settings, render, points, harmonics, error)) << error;
+    ASSERT_EQ(harmonics.size(), 8u);
 
-  auto at = [](const KnownChain& chain, double hz) {
-    const double w = 2.0 * M_PI * hz / 48000.0;
-    return std::abs(chain.Response(w));
-  };
-  int compared = 0;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const double f = points[i].frequency;
-    const double peak = std::pow(10.0, levelDb / 20.0) * std::pow(at(before, f), kStages);
-    const double fundamental = peak * (1.0 + 0.75 * a3 * peak * peak);
-    const double harmonic[] = {0.5 * a2 * peak * peak, 0.25 * a3 * peak * peak * peak};
-    const double gain = fundamental / std::pow(10.0, levelDb / 20.0) * at(after, f);
-    EXPECT_NEAR(points[i].magnitudeDb, Db(gain), 0.05) << f;
-    for (int k = 2; k <= 9; ++k) {
-      const double level = harmonics[static_cast<std::size_t>(k - 2)][i];
-      if (k * f > points.back().frequency) {
-        EXPECT_TRUE(std::isnan(level)) << "harmonic " << k << " of " << f << " Hz";
-        continue;
+    auto at = [rate](const KnownChain& chain, double hz) {
+      return std::abs(chain.Response(2.0 * M_PI * hz / rate));
+    };
+    int compared = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const double f = points[i].frequency;
+      const double peak = std::pow(10.0, levelDb / 20.0) * std::pow(at(before, f), kStages);
+      const double fundamental = peak * (1.0 + 0.75 * a3 * peak * peak);
+      const double harmonic[] = {0.5 * a2 * peak * peak, 0.25 * a3 * peak * peak * peak};
+      const double gain = fundamental / std::pow(10.0, levelDb / 20.0) * at(after, f);
+      EXPECT_NEAR(points[i].magnitudeDb, Db(gain), 0.05) << rate << " Hz, " << f;
+      for (int k = 2; k <= 9; ++k) {
+        const double level = harmonics[static_cast<std::size_t>(k - 2)][i];
+        if (k * f > points.back().frequency) {
+          EXPECT_TRUE(std::isnan(level)) << rate << " Hz, harmonic " << k << " of " << f;
+          continue;
+        }
+        const double expected =
+            k > 3 ? -1000.0 : Db(harmonic[k - 2] * at(after, k * f) / (fundamental * at(after, f)));
+        // What aliases in spite of the low-pass lies about 80 dB down, smeared over the
+        // response; harmonics weakened towards it are only held to stay low.
+        if (expected < -70.0) {
+          EXPECT_LT(level, std::max(expected, -80.0) + 6.0)
+              << rate << " Hz, harmonic " << k << " of " << f;
+          continue;
+        }
+        EXPECT_NEAR(level, expected, 0.5) << rate << " Hz, harmonic " << k << " of " << f;
+        ++compared;
       }
-      const double expected =
-          k > 3 ? -1000.0 : Db(harmonic[k - 2] * at(after, k * f) / (fundamental * at(after, f)));
-      // What aliases in spite of the low-pass lies about 80 dB down, smeared over the
-      // response; harmonics weakened towards it are only held to stay low.
-      if (expected < -70.0) {
-        EXPECT_LT(level, std::max(expected, -80.0) + 6.0) << "harmonic " << k << " of " << f;
-        continue;
-      }
-      EXPECT_NEAR(level, expected, 0.5) << "harmonic " << k << " of " << f << " Hz";
-      ++compared;
     }
+    EXPECT_GT(compared, 200) << rate;
   }
-  EXPECT_GT(compared, 200);
 }
 
 // The module loaded as korvel-host loads it, one fresh mono instance per measurement.
@@ -327,21 +329,23 @@ TEST_F(ResponseThroughModule, BypassedBandsAreFlatUpToTheLastPoint) {
 // With Drive at -12 dB the saturation branch has no share, so a loud sweep through bands that
 // act leaves nothing in the harmonics' windows but the float samples' rounding.
 TEST_F(ResponseThroughModule, WithoutTheSaturationBranchThereAreNoHarmonics) {
-  auto at = At(48000.0, 3.0);
-  at.levelDb = -6.0;
-  at.harmonics = ResponseMeasurement::kMaxHarmonic;
-  HarmonicLevels harmonics;
-  const auto points = Measure(
-      at, {"Drive=-12", "Low Shelf Gain=6", "Mid Gain=-6", "Mid Freq=2.5", "High Shelf Gain=5"},
-      harmonics);
-  ASSERT_FALSE(points.empty());
-  ASSERT_EQ(harmonics.size(), 8u);
-  double loudest = -1000.0;
-  for (const auto& levels : harmonics)
-    for (const double level : levels)
-      if (!std::isnan(level)) loudest = std::max(loudest, level);
-  EXPECT_LT(loudest, -120.0);
-  EXPECT_GT(loudest, -400.0); // the windows do hold something: the rounding
+  for (const double rate : kRates) {
+    auto at = At(rate, 3.0);
+    at.levelDb = -6.0;
+    at.harmonics = ResponseMeasurement::kMaxHarmonic;
+    HarmonicLevels harmonics;
+    const auto points = Measure(
+        at, {"Drive=-12", "Low Shelf Gain=6", "Mid Gain=-6", "Mid Freq=2.5", "High Shelf Gain=5"},
+        harmonics);
+    ASSERT_FALSE(points.empty());
+    ASSERT_EQ(harmonics.size(), 8u);
+    double loudest = -1000.0;
+    for (const auto& levels : harmonics)
+      for (const double level : levels)
+        if (!std::isnan(level)) loudest = std::max(loudest, level);
+    EXPECT_LT(loudest, -120.0) << rate;
+    EXPECT_GT(loudest, -400.0) << rate; // the windows do hold something: the rounding
+  }
 }
 
 // The demo's drive does make harmonics, and a louder sweep makes more of them: the saturation
