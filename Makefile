@@ -77,7 +77,7 @@ bench-peers:
 # A few seconds of synthesised drums, bass and pad, rendered through the module with settings
 # that are clearly audible: more drive, a low-shelf and high-shelf lift, a mid cut, Soft Tran.
 # A screenshot of the editor and a picture of the frequency response with the same settings land
-# beside the audio.
+# beside the audio; the response picture carries harmonics 2 to 5 in a panel of its own.
 DEMO_DIR    ?= $(BUILD)/demo
 DEMO_INPUT  := $(DEMO_DIR)/korvel-demo-input.wav
 DEMO_OUTPUT := $(DEMO_DIR)/korvel-demo-output.wav
@@ -96,7 +96,7 @@ demo: deps
 	@$(BUILD)/korvel-demo-input $(DEMO_INPUT)
 	@$(BUILD)/korvel-host render $(DEMO_INPUT) $(DEMO_OUTPUT) $(DEMO_SETTINGS)
 	@$(BUILD)/korvel-host editor --screenshot $(DEMO_EDITOR) $(DEMO_SETTINGS) >/dev/null
-	@$(BUILD)/korvel-host response $(DEMO_RESPONSE) $(DEMO_SETTINGS) >/dev/null
+	@$(BUILD)/korvel-host response $(DEMO_RESPONSE) --harmonics 5 $(DEMO_SETTINGS) >/dev/null
 	@echo "input:  $(DEMO_INPUT)"
 	@echo "output: $(DEMO_OUTPUT)"
 	@echo "editor: $(DEMO_EDITOR)"

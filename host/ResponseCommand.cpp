@@ -1,14 +1,15 @@
-#include "equaliser/engine/EqEngine.h"
 #include "host/Commands.h"
 #include "host/PendingFile.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
+#include "host/ResponseLevelSweep.h"
 #include "host/ResponseMeasurement.h"
 #include "host/ResponsePlot.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 namespace HostCommands {
@@ -19,18 +20,65 @@ struct ResponseOptions {
   std::string csv;
   double rate = 48000.0;
   double levelDb = -30.0;
+  bool levelGiven = false;
   StartingValues starting;
   std::vector<std::string> compare; // empty: no second curve
+  int harmonics = 0;                // 0: none
+  bool levelSweep = false;
+  double fromDb = 0.0, toDb = 0.0;
+  double atHz = 1000.0;
+  std::string atText; // empty: --at not given
 };
 
-// The sweep and the output are held in memory: three seconds at 768 kHz are 2.3 million samples.
-constexpr double kMaxRate = 768000.0;
+// The sweep, its answer and their transform are held in memory: at 192 kHz about 160 MB.
+constexpr double kMaxRate = 192000.0;
 constexpr double kLowestLevelDb = -120.0;
 
 bool ParseNumber(const std::string& text, double& out) {
   char* end = nullptr;
   out = std::strtod(text.c_str(), &end);
   return !text.empty() && *end == '\0' && std::isfinite(out);
+}
+
+bool ParseWhole(const std::string& text, double low, double high, double& out) {
+  return ParseNumber(text, out) && out >= low && out <= high && out == std::floor(out);
+}
+
+// The lowest rate the command takes: one the chain is stable at, with a point above 10 Hz
+// below its Nyquist frequency.
+int LowestRate() {
+  return std::max(LowestSupportedRate(),
+                  static_cast<int>(2.0 * ResponseMeasurement::kLowestFrequency) + 1);
+}
+
+std::string Whole(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f", value);
+  return text;
+}
+
+bool ParseLevelRange(const std::string& text, double& from, double& to) {
+  const std::size_t colon = text.find(':', 1);
+  return colon != std::string::npos && ParseNumber(text.substr(0, colon), from) &&
+         ParseNumber(text.substr(colon + 1), to) && from >= kLowestLevelDb && to <= 0.0 &&
+         from < to;
+}
+
+// The options that belong to one kind of picture only; 0 when they fit together.
+int CheckCombination(const ResponseOptions& options) {
+  if (options.levelSweep) {
+    if (!options.compare.empty())
+      return UsageError("--level-sweep measures one chain: leave out --compare");
+    if (options.harmonics != 0)
+      return UsageError("--harmonics belongs to the response, not to --level-sweep");
+    if (options.levelGiven)
+      return UsageError("--level-sweep sets the levels itself: leave out --level");
+  } else if (!options.atText.empty()) {
+    return UsageError("--at needs --level-sweep FROM:TO");
+  }
+  if (options.harmonics != 0 && !options.compare.empty())
+    return UsageError("--harmonics draws one curve's harmonics: leave out --compare");
+  return kOk;
 }
 
 // 0 when parsed, otherwise the exit status of the usage error already printed.
@@ -40,6 +88,7 @@ int ParseResponseOptions(const Arguments& args, ResponseOptions& options) {
     const std::string& arg = args[i];
     auto value = [&](std::string& out) { return TakeOptionValue(args, i, out); };
     std::string text;
+    double number = 0.0;
     if (int status = kOk; ParseStartingOption(args, i, options.starting, status)) {
       if (status != kOk) return status;
     } else if (arg == "--compare") {
@@ -52,14 +101,32 @@ int ParseResponseOptions(const Arguments& args, ResponseOptions& options) {
     } else if (arg == "--csv") {
       if (!value(options.csv)) return UsageError("--csv needs a file");
     } else if (arg == "--rate") {
-      if (!value(text) || !ParseNumber(text, options.rate) || options.rate < 1.0 ||
-          options.rate > kMaxRate || options.rate != std::floor(options.rate))
-        return UsageError("--rate takes a whole number of hertz up to 768000, not \"" + text +
-                          "\"");
+      // One rule for every rate refused, whether the chain or the curve is what cannot run.
+      if (!value(text) || !ParseWhole(text, LowestRate(), kMaxRate, options.rate))
+        return UsageError("--rate takes a whole number of hertz from " +
+                          std::to_string(LowestRate()) + " to " + Whole(kMaxRate) +
+                          " (the curve starts at 10 Hz, below the Nyquist frequency), not \"" +
+                          text + "\"");
     } else if (arg == "--level") {
       if (!value(text) || !ParseNumber(text, options.levelDb) || options.levelDb < kLowestLevelDb ||
           options.levelDb > 0.0)
         return UsageError("--level takes -120 to 0 dBFS, not \"" + text + "\"");
+      options.levelGiven = true;
+    } else if (arg == "--harmonics") {
+      if (!value(text) || !ParseWhole(text, 2, ResponseMeasurement::kMaxHarmonic, number))
+        return UsageError("--harmonics takes the highest harmonic to draw, 2 to 9, not \"" + text +
+                          "\"");
+      options.harmonics = static_cast<int>(number);
+    } else if (arg == "--level-sweep") {
+      if (!value(text) || !ParseLevelRange(text, options.fromDb, options.toDb))
+        return UsageError("--level-sweep takes FROM:TO in dBFS, -120 to 0 with FROM below TO, "
+                          "not \"" +
+                          text + "\"");
+      options.levelSweep = true;
+    } else if (arg == "--at") {
+      if (!value(text) || !ParseNumber(text, options.atHz) || text.empty())
+        return UsageError("--at takes a whole number of hertz, not \"" + text + "\"");
+      options.atText = text;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageError("response does not know the option " + arg);
     } else {
@@ -72,6 +139,21 @@ int ParseResponseOptions(const Arguments& args, ResponseOptions& options) {
   if (!options.csv.empty() && SameFile(options.picture, options.csv))
     return UsageError("--csv names the picture " + options.picture +
                       " (give the numbers a file of their own)");
+  if (const int status = CheckCombination(options); status != kOk) return status;
+  // The sine's second harmonic must lie below the Nyquist frequency.
+  const double highestAt = std::ceil(options.rate / 4.0) - 1.0;
+  if (options.levelSweep && highestAt < 10.0)
+    return UsageError("--level-sweep needs --rate 41 or more, so a sine of 10 Hz has its second "
+                      "harmonic below the Nyquist frequency");
+  if (!options.atText.empty() && !ParseWhole(options.atText, 10.0, highestAt, options.atHz))
+    return UsageError("--at takes a whole number of hertz from 10 to " + Whole(highestAt) + " at " +
+                      Whole(options.rate) + " Hz (below a quarter of the rate), not \"" +
+                      options.atText + "\"");
+  if (options.levelSweep && options.atHz > highestAt)
+    return UsageError("--level-sweep measures at " + Whole(options.atHz) +
+                      " Hz unless --at says "
+                      "otherwise, and at " +
+                      Whole(options.rate) + " Hz --at must be " + Whole(highestAt) + " or less");
   return kOk;
 }
 
@@ -114,22 +196,33 @@ double DescribedLatency(const PluginModule& module) {
 
 struct Measured {
   ResponsePlot::Curve curve;
+  HarmonicLevels harmonics;
   std::vector<double> values;
 };
+
+// A fresh mono instance with the options' starting values and `extra` applied; null, with the
+// reason printed, when there is none.
+std::unique_ptr<PluginInstance> NewInstance(const PluginModule& module,
+                                            const ResponseOptions& options,
+                                            const std::vector<std::string>& extra) {
+  std::string error;
+  auto instance = PluginInstance::Create(module, 1, options.rate, error);
+  if (!instance) {
+    Fail(error);
+    return nullptr;
+  }
+  if (!ApplyStartingValues(*instance, options.starting)) return nullptr;
+  for (const std::string& setting : extra)
+    if (!ApplySetting(*instance, setting)) return nullptr;
+  return instance;
+}
 
 // One fresh mono instance per curve, so no filter state carries over from another.
 bool MeasureCurve(const PluginModule& module, const ResponseOptions& options,
                   const std::vector<std::string>& extra, const std::vector<double>* reference,
                   Measured& measured) {
-  std::string error;
-  auto instance = PluginInstance::Create(module, 1, options.rate, error);
-  if (!instance) {
-    Fail(error);
-    return false;
-  }
-  if (!ApplyStartingValues(*instance, options.starting)) return false;
-  for (const std::string& setting : extra)
-    if (!ApplySetting(*instance, setting)) return false;
+  auto instance = NewInstance(module, options, extra);
+  if (!instance) return false;
   measured.values = Values(*instance);
   measured.curve.settings = ChangedValues(*instance, reference ? *reference : Defaults(*instance));
   if (measured.curve.settings.empty())
@@ -139,23 +232,28 @@ bool MeasureCurve(const PluginModule& module, const ResponseOptions& options,
   settings.sampleRate = options.rate;
   settings.levelDb = options.levelDb;
   settings.latency = DescribedLatency(module);
+  settings.harmonics = options.harmonics;
   auto render = [&](const float* input, float* output, int frames) {
     instance->Render(&input, &output, frames);
   };
-  if (!ResponseMeasurement::Measure(settings, render, measured.curve.points, error)) {
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "%.0f", options.rate);
-    Fail(std::string("no response at ") + rate + " Hz: " + error);
+  std::string error;
+  if (!ResponseMeasurement::Measure(settings, render, measured.curve.points, measured.harmonics,
+                                    error)) {
+    Fail("no response at " + Whole(options.rate) + " Hz: " + error);
     return false;
   }
   return true;
 }
 
-std::string Csv(const std::vector<ResponsePlot::Curve>& curves) {
+std::string Csv(const std::vector<ResponsePlot::Curve>& curves, const HarmonicLevels& harmonics) {
   std::string text = "frequency_hz,magnitude_db,phase_deg";
   if (curves.size() > 1) text += ",compare_magnitude_db,compare_phase_deg";
-  text += '\n';
   char field[64];
+  for (std::size_t k = 0; k < harmonics.size(); ++k) {
+    std::snprintf(field, sizeof field, ",h%zu_db", k + 2);
+    text += field;
+  }
+  text += '\n';
   for (std::size_t i = 0; i < curves[0].points.size(); ++i) {
     std::snprintf(field, sizeof field, "%.3f", curves[0].points[i].frequency);
     text += field;
@@ -164,9 +262,122 @@ std::string Csv(const std::vector<ResponsePlot::Curve>& curves) {
       std::snprintf(field, sizeof field, ",%.4f,%.3f", p.magnitudeDb, p.phaseDegrees);
       text += field;
     }
+    // A harmonic above the Nyquist frequency has no value: its field stays empty.
+    for (const std::vector<double>& levels : harmonics) {
+      text += ',';
+      if (i < levels.size() && !std::isnan(levels[i])) {
+        std::snprintf(field, sizeof field, "%.2f", levels[i]);
+        text += field;
+      }
+    }
     text += '\n';
   }
   return text;
+}
+
+std::string LevelCsv(const std::vector<ResponseLevelSweep::Point>& points) {
+  std::string text = "level_dbfs,thd_db,thd_n_db,thd_percent,thd_n_percent\n";
+  char line[160];
+  for (const ResponseLevelSweep::Point& p : points) {
+    std::snprintf(line, sizeof line, "%.1f,%.2f,%.2f,%.6g,%.6g\n", p.levelDb, p.thdDb, p.thdNoiseDb,
+                  100.0 * std::pow(10.0, p.thdDb / 20.0),
+                  100.0 * std::pow(10.0, p.thdNoiseDb / 20.0));
+    text += line;
+  }
+  return text;
+}
+
+// The outputs, opened before measuring so a folder that cannot be written is reported at once;
+// neither appears unless everything succeeds.
+struct Outputs {
+  PendingFile picture;
+  std::optional<PendingFile> csv;
+
+  explicit Outputs(const ResponseOptions& options) : picture(options.picture) {
+    if (!options.csv.empty()) csv.emplace(options.csv);
+  }
+  bool Create(std::string& error) { return picture.Create(error) && (!csv || csv->Create(error)); }
+  bool Commit(const std::string& csvText, std::string& error) {
+    if (csv && !WriteBytes(*csv, std::vector<unsigned char>(csvText.begin(), csvText.end()), error))
+      return false;
+    return picture.Commit(error);
+  }
+};
+
+int ResponseCurves(const PluginModule& module, const ResponseOptions& options,
+                   ResponsePlot::Format format, Outputs& outputs) {
+  std::vector<ResponsePlot::Curve> curves;
+  Measured main;
+  if (!MeasureCurve(module, options, {}, nullptr, main)) return kFailed;
+  main.curve.label = "Korvel";
+  curves.push_back(main.curve);
+  if (!options.compare.empty()) {
+    Measured other;
+    if (!MeasureCurve(module, options, options.compare, &main.values, other)) return kFailed;
+    other.curve.label = "compare";
+    curves.push_back(other.curve);
+  }
+
+  char caption[160];
+  std::snprintf(caption, sizeof caption,
+                "Korvel frequency response at %.0f Hz, sweep at %g dBFS, latency of %g samples "
+                "removed",
+                options.rate, options.levelDb, DescribedLatency(module));
+  std::string error;
+  if (!ResponsePlot::Write(outputs.picture.Path().string(), format, curves, main.harmonics, caption,
+                           error))
+    return Fail("cannot write " + options.picture + ": " + error);
+  if (!outputs.Commit(Csv(curves, main.harmonics), error)) return Fail(error);
+
+  const auto& points = curves[0].points;
+  std::fprintf(Results(), "response from %.0f Hz to %.0f Hz, %zu points%s: %s%s%s\n",
+               points.front().frequency, points.back().frequency, points.size(),
+               options.harmonics ? (", harmonics 2 to " + std::to_string(options.harmonics)).c_str()
+                                 : "",
+               options.picture.c_str(), options.csv.empty() ? "" : ", ", options.csv.c_str());
+  return kOk;
+}
+
+int LevelSweep(const PluginModule& module, const ResponseOptions& options,
+               ResponsePlot::Format format, Outputs& outputs) {
+  // A fresh instance for each level; its failure is printed where it happens.
+  auto chain = [&](ResponseMeasurement::RenderFunction& render, std::string& error) {
+    std::shared_ptr<PluginInstance> instance = NewInstance(module, options, {});
+    error.clear();
+    if (!instance) return false;
+    render = [instance](const float* input, float* output, int frames) {
+      instance->Render(&input, &output, frames);
+    };
+    return true;
+  };
+  ResponseLevelSweep::Settings settings;
+  settings.sampleRate = options.rate;
+  settings.frequency = options.atHz;
+  settings.fromDb = options.fromDb;
+  settings.toDb = options.toDb;
+  std::vector<ResponseLevelSweep::Point> points;
+  std::string error;
+  if (!ResponseLevelSweep::Measure(settings, chain, points, error))
+    return error.empty() ? kFailed : Fail("no level sweep: " + error);
+
+  char caption[160];
+  std::snprintf(caption, sizeof caption,
+                "Korvel THD and THD+N at %.0f Hz against input level, %.0f Hz", options.atHz,
+                options.rate);
+  if (!ResponsePlot::WriteLevels(outputs.picture.Path().string(), format, points, caption, error))
+    return Fail("cannot write " + options.picture + ": " + error);
+  if (!outputs.Commit(LevelCsv(points), error)) return Fail(error);
+
+  const double reached = ResponseLevelSweep::OnePercentLevel(points);
+  char result[96];
+  if (std::isfinite(reached))
+    std::snprintf(result, sizeof result, "THD reaches 1 %% at %.1f dBFS", reached);
+  else
+    std::snprintf(result, sizeof result, "THD stays below 1 %%");
+  std::fprintf(Results(), "level sweep at %.0f Hz from %g to %g dBFS, %zu levels, %s: %s%s%s\n",
+               options.atHz, points.front().levelDb, points.back().levelDb, points.size(), result,
+               options.picture.c_str(), options.csv.empty() ? "" : ", ", options.csv.c_str());
+  return kOk;
 }
 
 } // namespace
@@ -177,56 +388,14 @@ int Response(const std::string& modulePath, const Arguments& args) {
   ResponsePlot::Format format;
   if (!ResponsePlot::FormatFor(options.picture, format))
     return UsageError("response draws a .png or .svg picture, not " + options.picture);
-  char rate[32];
-  std::snprintf(rate, sizeof rate, "%.0f", options.rate);
-  if (!EqEngine::SupportsSampleRate(options.rate))
-    return Fail(std::string("Korvel cannot run at ") + rate +
-                " Hz: it needs a sample rate of at least " + std::to_string(LowestSupportedRate()) +
-                " Hz");
-  if (options.rate <= 2.0 * ResponseMeasurement::kLowestFrequency)
-    return UsageError("--rate must be above 20 Hz: the response starts at 10 Hz");
 
-  // Both outputs are opened before measuring, so a folder that cannot be written is reported
-  // at once, and neither appears unless everything succeeds.
   std::string error;
-  PendingFile picture(options.picture);
-  if (!picture.Create(error)) return Fail(error);
-  std::optional<PendingFile> csvFile;
-  if (!options.csv.empty() && !csvFile.emplace(options.csv).Create(error)) return Fail(error);
-
+  Outputs outputs(options);
+  if (!outputs.Create(error)) return Fail(error);
   auto module = LoadModule(modulePath);
   if (!module) return kFailed;
-  std::vector<ResponsePlot::Curve> curves;
-  Measured main;
-  if (!MeasureCurve(*module, options, {}, nullptr, main)) return kFailed;
-  main.curve.label = "Korvel";
-  curves.push_back(main.curve);
-  if (!options.compare.empty()) {
-    Measured other;
-    if (!MeasureCurve(*module, options, options.compare, &main.values, other)) return kFailed;
-    other.curve.label = "compare";
-    curves.push_back(other.curve);
-  }
-
-  char caption[160];
-  std::snprintf(caption, sizeof caption,
-                "Korvel frequency response at %.0f Hz, sweep at %g dBFS, latency of %g samples "
-                "removed",
-                options.rate, options.levelDb, DescribedLatency(*module));
-  if (!ResponsePlot::Write(picture.Path().string(), format, curves, caption, error))
-    return Fail("cannot write " + options.picture + ": " + error);
-  if (csvFile) {
-    const std::string text = Csv(curves);
-    if (!WriteBytes(*csvFile, std::vector<unsigned char>(text.begin(), text.end()), error))
-      return Fail(error);
-  }
-  if (!picture.Commit(error)) return Fail(error);
-
-  const auto& points = curves[0].points;
-  std::fprintf(Results(), "response from %.0f Hz to %.0f Hz, %zu points: %s%s%s\n",
-               points.front().frequency, points.back().frequency, points.size(),
-               options.picture.c_str(), csvFile ? ", " : "", options.csv.c_str());
-  return kOk;
+  return options.levelSweep ? LevelSweep(*module, options, format, outputs)
+                            : ResponseCurves(*module, options, format, outputs);
 }
 
 } // namespace HostCommands

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -83,7 +85,8 @@ bool IsDecade(double hz) {
   return std::fabs(exponent - std::round(exponent)) < 1e-9;
 }
 
-void DrawGrid(cairo_t* cr, const EditorSkin& skin, const ResponsePlot::Layout& layout) {
+// The vertical lines at 1-2-5 frequencies, labelled below the area where there is room.
+void DrawFrequencyGrid(cairo_t* cr, const EditorSkin& skin, const ResponsePlot::Layout& layout) {
   cairo_set_line_width(cr, 1.0);
   UseFont(cr, skin.TextFont(), kLabelSize);
   double lastLabelRight = -1e9;
@@ -102,6 +105,14 @@ void DrawGrid(cairo_t* cr, const EditorSkin& skin, const ResponsePlot::Layout& l
     cairo_set_source(cr, skin.labelText);
     Text(cr, label, x, layout.bottom + 20, 0.5);
   }
+}
+
+// Horizontal lines every dbStep from lowDb to highDb, labelled on the left; for either kind
+// of layout.
+template <typename Axes>
+void DrawDbGrid(cairo_t* cr, const EditorSkin& skin, const Axes& layout) {
+  cairo_set_line_width(cr, 1.0);
+  UseFont(cr, skin.TextFont(), kLabelSize);
   for (double db = layout.lowDb; db <= layout.highDb + 1e-9; db += layout.dbStep) {
     const double y = std::round(layout.Y(db)) + 0.5;
     SetColor(cr, kGridColor, db == 0.0 ? 0.5 : 0.14);
@@ -111,6 +122,11 @@ void DrawGrid(cairo_t* cr, const EditorSkin& skin, const ResponsePlot::Layout& l
     cairo_set_source(cr, skin.labelText);
     Text(cr, DbLabel(db), layout.left - 8, y + kLabelSize * 0.35, 1.0);
   }
+}
+
+void DrawGrid(cairo_t* cr, const EditorSkin& skin, const ResponsePlot::Layout& layout) {
+  DrawFrequencyGrid(cr, skin, layout);
+  DrawDbGrid(cr, skin, layout);
   SetColor(cr, CurveColor(skin, 0), kPhaseAlpha);
   for (const double degrees : {-180.0, -90.0, 0.0, 90.0, 180.0}) {
     char text[16];
@@ -224,6 +240,107 @@ double StepFor(double span) {
   return 12.0;
 }
 
+// Harmonics 2 to 9, each in a colour of its own that stays apart from its neighbours.
+constexpr Rgb kHarmonicColors[] = {
+    {47 / 255.0, 190 / 255.0, 205 / 255.0},  {255 / 255.0, 209 / 255.0, 102 / 255.0},
+    {6 / 255.0, 214 / 255.0, 160 / 255.0},   {239 / 255.0, 71 / 255.0, 111 / 255.0},
+    {155 / 255.0, 120 / 255.0, 255 / 255.0}, {150 / 255.0, 210 / 255.0, 80 / 255.0},
+    {255 / 255.0, 150 / 255.0, 200 / 255.0}, {190 / 255.0, 190 / 255.0, 190 / 255.0}};
+constexpr double kHarmonicsFloorDb = -160.0;
+constexpr double kOnePercentDb = -40.0;
+
+// One harmonic's levels; a NaN (no harmonic below Nyquist) ends the line.
+void DrawHarmonic(cairo_t* cr, const ResponsePlot::Layout& layout,
+                  const std::vector<ResponsePoint>& points, const std::vector<double>& levels) {
+  bool drawing = false;
+  for (std::size_t i = 0; i < points.size() && i < levels.size(); ++i) {
+    if (std::isnan(levels[i])) {
+      drawing = false;
+      continue;
+    }
+    const double db = std::isfinite(levels[i]) ? levels[i] : kHarmonicsFloorDb;
+    const double x = layout.X(points[i].frequency);
+    const double y = layout.Y(std::clamp(db, layout.lowDb - 1.0, layout.highDb + 1.0));
+    if (drawing)
+      cairo_line_to(cr, x, y);
+    else
+      cairo_move_to(cr, x, y);
+    drawing = true;
+  }
+  cairo_stroke(cr);
+}
+
+// A row of coloured swatches with their names, right-aligned at `right` on baseline `y`.
+void DrawLegend(cairo_t* cr, const EditorSkin& skin, const std::vector<std::string>& names,
+                const std::vector<Rgb>& colors, double right, double y) {
+  UseFont(cr, skin.TextFont(), kSettingsSize);
+  double width = 0;
+  for (const std::string& name : names) {
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, name.c_str(), &extents);
+    width += 30 + extents.x_advance + 14;
+  }
+  double x = right - width;
+  cairo_set_line_width(cr, kMagnitudeWidth);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SetColor(cr, colors[i]);
+    cairo_move_to(cr, x, y - kSettingsSize * 0.35);
+    cairo_line_to(cr, x + 22, y - kSettingsSize * 0.35);
+    cairo_stroke(cr);
+    cairo_set_source(cr, skin.white);
+    Text(cr, names[i], x + 28, y, 0.0);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, names[i].c_str(), &extents);
+    x += 30 + extents.x_advance + 14;
+  }
+}
+
+void DrawLevelCurve(cairo_t* cr, const ResponsePlot::LevelLayout& layout,
+                    const std::vector<ResponseLevelSweep::Point>& points, bool withNoise) {
+  bool drawing = false;
+  for (const ResponseLevelSweep::Point& p : points) {
+    const double db = withNoise ? p.thdNoiseDb : p.thdDb;
+    const double y = layout.Y(std::max(std::isfinite(db) ? db : layout.lowDb, layout.lowDb - 1.0));
+    if (drawing)
+      cairo_line_to(cr, layout.X(p.levelDb), y);
+    else
+      cairo_move_to(cr, layout.X(p.levelDb), y);
+    drawing = true;
+  }
+  cairo_stroke(cr);
+}
+
+std::string PercentLabel(double db) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g %%", 100.0 * std::pow(10.0, db / 20.0));
+  return text;
+}
+
+// The file's surface: an SVG surface writes as it is drawn, a PNG is written from the image.
+bool WriteSurface(const std::string& path, ResponsePlot::Format format, int width, int height,
+                  const std::function<void(cairo_t*, const EditorSkin&)>& draw,
+                  std::string& error) {
+  EditorSkin skin;
+  cairo_surface_t* surface = format == ResponsePlot::Format::Svg
+                                 ? cairo_svg_surface_create(path.c_str(), width, height)
+                                 : cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> owned(surface,
+                                                                           cairo_surface_destroy);
+  cairo_t* cr = cairo_create(surface);
+  draw(cr, skin);
+  cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  if (status == CAIRO_STATUS_SUCCESS && format == ResponsePlot::Format::Png)
+    status = cairo_surface_write_to_png(surface, path.c_str());
+  cairo_surface_finish(surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    error = std::string("cannot draw the picture: ") + cairo_status_to_string(status);
+    return false;
+  }
+  return true;
+}
+
 } // namespace
 
 double ResponsePlot::Layout::X(double hz) const {
@@ -303,23 +420,211 @@ void ResponsePlot::Draw(cairo_t* cr, const EditorSkin& skin, const std::vector<C
 
 bool ResponsePlot::Write(const std::string& path, Format format, const std::vector<Curve>& curves,
                          const std::string& caption, std::string& error) {
-  EditorSkin skin;
-  cairo_surface_t* surface = format == Format::Svg
-                                 ? cairo_svg_surface_create(path.c_str(), kWidth, kHeight)
-                                 : cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> owned(surface,
-                                                                           cairo_surface_destroy);
-  cairo_t* cr = cairo_create(surface);
-  Draw(cr, skin, curves, caption, kWidth, kHeight);
-  cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  if (status == CAIRO_STATUS_SUCCESS && format == Format::Png)
-    status = cairo_surface_write_to_png(surface, path.c_str());
-  cairo_surface_finish(surface);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    error = std::string("cannot draw the picture: ") + cairo_status_to_string(status);
-    return false;
+  return Write(path, format, curves, {}, caption, error);
+}
+
+bool ResponsePlot::Write(const std::string& path, Format format, const std::vector<Curve>& curves,
+                         const HarmonicLevels& harmonics, const std::string& caption,
+                         std::string& error) {
+  const int height = harmonics.empty() ? kHeight : kHeight + kHarmonicsHeight;
+  return WriteSurface(
+      path, format, kWidth, height,
+      [&](cairo_t* cr, const EditorSkin& skin) {
+        Draw(cr, skin, curves, caption, kWidth, kHeight); // its background fills the whole
+
+        if (!harmonics.empty())
+          DrawHarmonics(cr, skin, LayoutFor(curves, kWidth, kHeight), harmonics, curves[0].points,
+                        kHeight, kHarmonicsHeight);
+      },
+      error);
+}
+
+bool ResponsePlot::WriteLevels(const std::string& path, Format format,
+                               const std::vector<ResponseLevelSweep::Point>& points,
+                               const std::string& caption, std::string& error) {
+  return WriteSurface(
+      path, format, kWidth, kHeight,
+      [&](cairo_t* cr, const EditorSkin& skin) {
+        DrawLevels(cr, skin, points, caption, kWidth, kHeight);
+      },
+      error);
+}
+
+ResponsePlot::Layout ResponsePlot::HarmonicsLayoutFor(const Layout& response,
+                                                      const HarmonicLevels& harmonics, double top,
+                                                      double height) {
+  Layout layout = response;
+  layout.top = top + 30;
+  layout.bottom = top + height - kMarginBottom;
+  double lowest = 0.0, highest = -1000.0;
+  for (const auto& levels : harmonics)
+    for (const double db : levels) {
+      if (!std::isfinite(db)) continue;
+      lowest = std::min(lowest, db);
+      highest = std::max(highest, db);
+    }
+  layout.dbStep = 20.0;
+  layout.highDb = std::min(0.0, std::ceil((std::max(highest, -100.0) + 1.0) / 20.0) * 20.0);
+  layout.lowDb = std::max(kHarmonicsFloorDb, std::floor((lowest - 1.0) / 20.0) * 20.0);
+  if (layout.lowDb >= layout.highDb) layout.lowDb = layout.highDb - 20.0;
+  return layout;
+}
+
+void ResponsePlot::DrawHarmonics(cairo_t* cr, const EditorSkin& skin, const Layout& response,
+                                 const HarmonicLevels& harmonics,
+                                 const std::vector<ResponsePoint>& points, double top,
+                                 double height) {
+  const Layout layout = HarmonicsLayoutFor(response, harmonics, top, height);
+  cairo_save(cr);
+  cairo_set_source(cr, skin.nearBlack);
+  cairo_rectangle(cr, layout.left, layout.top, layout.right - layout.left,
+                  layout.bottom - layout.top);
+  cairo_fill(cr);
+  DrawFrequencyGrid(cr, skin, layout);
+  DrawDbGrid(cr, skin, layout);
+  cairo_set_source(cr, skin.labelText);
+  Text(cr, "dB", layout.left - 8, layout.top - 10, 1.0);
+  Text(cr, "Hz", layout.right, layout.bottom + 38, 1.0);
+  UseFont(cr, skin.HeadlineFont(), kSettingsSize);
+  cairo_set_source(cr, skin.white);
+  Text(cr, "Harmonics against the fundamental, at the fundamental's frequency", layout.left,
+       layout.top - 10, 0.0);
+
+  cairo_save(cr);
+  cairo_rectangle(cr, layout.left, layout.top, layout.right - layout.left,
+                  layout.bottom - layout.top);
+  cairo_clip(cr);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_width(cr, kMagnitudeWidth - 0.75);
+  std::vector<std::string> names;
+  std::vector<Rgb> colors;
+  for (std::size_t k = 0; k < harmonics.size() && k < std::size(kHarmonicColors); ++k) {
+    SetColor(cr, kHarmonicColors[k]);
+    DrawHarmonic(cr, layout, points, harmonics[k]);
+    char name[8];
+    std::snprintf(name, sizeof name, "H%zu", k + 2);
+    names.push_back(name);
+    colors.push_back(kHarmonicColors[k]);
   }
-  return true;
+  cairo_restore(cr);
+  DrawLegend(cr, skin, names, colors, layout.right, layout.top - 10);
+  cairo_restore(cr);
+}
+
+ResponsePlot::LevelLayout
+ResponsePlot::LevelLayoutFor(const std::vector<ResponseLevelSweep::Point>& points, double width,
+                             double height) {
+  LevelLayout layout;
+  layout.left = kMarginLeft;
+  layout.right = width - kMarginRight;
+  layout.top = kMarginTop;
+  layout.bottom = height - kMarginBottom;
+  if (!points.empty()) {
+    layout.lowLevel = points.front().levelDb;
+    layout.highLevel = std::max(points.back().levelDb, layout.lowLevel + 1.0);
+  }
+  double lowest = kOnePercentDb, highest = kOnePercentDb;
+  for (const ResponseLevelSweep::Point& p : points)
+    for (const double db : {p.thdDb, p.thdNoiseDb}) {
+      if (!std::isfinite(db)) continue;
+      lowest = std::min(lowest, db);
+      highest = std::max(highest, db);
+    }
+  layout.highDb = std::ceil((highest + 1.0) / layout.dbStep) * layout.dbStep;
+  layout.lowDb =
+      std::max(kHarmonicsFloorDb, std::floor((lowest - 1.0) / layout.dbStep) * layout.dbStep);
+  return layout;
+}
+
+double ResponsePlot::LevelLayout::X(double levelDb) const {
+  return left + (right - left) * (levelDb - lowLevel) / (highLevel - lowLevel);
+}
+
+double ResponsePlot::LevelLayout::Y(double db) const {
+  return bottom - (bottom - top) * (db - lowDb) / (highDb - lowDb);
+}
+
+void ResponsePlot::DrawLevels(cairo_t* cr, const EditorSkin& skin,
+                              const std::vector<ResponseLevelSweep::Point>& points,
+                              const std::string& caption, double width, double height) {
+  const LevelLayout layout = LevelLayoutFor(points, width, height);
+  cairo_save(cr);
+  cairo_set_source(cr, skin.baseColorPattern);
+  cairo_paint(cr);
+  cairo_set_source(cr, skin.nearBlack);
+  cairo_rectangle(cr, layout.left, layout.top, layout.right - layout.left,
+                  layout.bottom - layout.top);
+  cairo_fill(cr);
+  DrawDbGrid(cr, skin, layout);
+  // A level line every 6 dB (every 1 dB would crowd), on whole decibels.
+  UseFont(cr, skin.TextFont(), kLabelSize);
+  const double step = layout.highLevel - layout.lowLevel > 30.0 ? 6.0 : 3.0;
+  for (double level = std::ceil(layout.lowLevel / step) * step; level <= layout.highLevel + 1e-9;
+       level += step) {
+    const double x = std::round(layout.X(level)) + 0.5;
+    SetColor(cr, kGridColor, 0.14);
+    cairo_move_to(cr, x, layout.top);
+    cairo_line_to(cr, x, layout.bottom);
+    cairo_stroke(cr);
+    cairo_set_source(cr, skin.labelText);
+    Text(cr, DbLabel(level), x, layout.bottom + 20, 0.5);
+  }
+  cairo_set_source(cr, skin.labelText);
+  Text(cr, "dB", layout.left - 8, layout.top - 10, 1.0);
+  Text(cr, "input level, dBFS", layout.right, layout.bottom + 38, 1.0);
+
+  // 1 % as a dashed line across, and where THD reaches it as a line up.
+  const double dash[] = {6.0, 4.0};
+  cairo_set_dash(cr, dash, 2, 0.0);
+  SetColor(cr, kGridColor, 0.6);
+  const double onePercentY = std::round(layout.Y(kOnePercentDb)) + 0.5;
+  cairo_move_to(cr, layout.left, onePercentY);
+  cairo_line_to(cr, layout.right, onePercentY);
+  cairo_stroke(cr);
+  const double reached = ResponseLevelSweep::OnePercentLevel(points);
+  if (std::isfinite(reached)) {
+    const double x = std::round(layout.X(reached)) + 0.5;
+    cairo_move_to(cr, x, layout.top);
+    cairo_line_to(cr, x, layout.bottom);
+    cairo_stroke(cr);
+  }
+  cairo_set_dash(cr, nullptr, 0, 0.0);
+  cairo_set_source(cr, skin.white);
+  Text(cr, PercentLabel(kOnePercentDb), layout.right - 8, onePercentY - 6, 1.0);
+
+  cairo_save(cr);
+  cairo_rectangle(cr, layout.left, layout.top, layout.right - layout.left,
+                  layout.bottom - layout.top);
+  cairo_clip(cr);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  // THD+N dashed over THD, so it shows where the noise adds nothing and the two coincide.
+  const Rgb thd = CurveColor(skin, 0), thdNoise = kCompareColor;
+  cairo_set_line_width(cr, kMagnitudeWidth);
+  SetColor(cr, thd);
+  DrawLevelCurve(cr, layout, points, false);
+  cairo_set_dash(cr, dash, 2, 0.0);
+  cairo_set_line_width(cr, kMagnitudeWidth - 0.5);
+  SetColor(cr, thdNoise);
+  DrawLevelCurve(cr, layout, points, true);
+  cairo_set_dash(cr, nullptr, 0, 0.0);
+  cairo_restore(cr);
+
+  char marker[96];
+  if (std::isfinite(reached))
+    std::snprintf(marker, sizeof marker, "THD reaches 1 %% at %.1f dBFS", reached);
+  else
+    std::snprintf(marker, sizeof marker, "THD stays below 1 %%");
+  UseFont(cr, skin.TextFont(), kSettingsSize);
+  const double boxX = layout.left + 10, boxY = layout.top + 10;
+  cairo_set_source_rgba(cr, skin.baseColor.r, skin.baseColor.g, skin.baseColor.b, 0.85);
+  cairo_rectangle(cr, boxX, boxY, 300, kSettingsSize * 1.35 * 3 + 10);
+  cairo_fill(cr);
+  DrawLegend(cr, skin, {"THD", "THD+N"}, {thd, thdNoise}, boxX + 200, boxY + 5 + kSettingsSize);
+  cairo_set_source(cr, skin.white);
+  Text(cr, marker, boxX + 8, boxY + 5 + kSettingsSize * 2.35, 0.0);
+  UseFont(cr, skin.HeadlineFont(), kTitleSize);
+  Text(cr, caption, layout.left, layout.top - 14, 0.0);
+  cairo_restore(cr);
 }

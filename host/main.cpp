@@ -63,19 +63,28 @@ commands:
       Opens the plug-in's editor in a window of its own on the X display ($DISPLAY) for a
       person to use; the density comes from the display's Xft.dpi (96 without one). When the
       window is closed, or on Ctrl-C or SIGTERM, prints the preset name and every final value.
-  response OUT.png|OUT.svg [--csv FILE] [--rate HZ] [--level DBFS] [--set NAME=VALUE]...
-                           [--preset NAME] [--load-state FILE] [--compare NAME=VALUE...]
-      Measures the frequency response of the settings through the module as a mono render at
-      HZ (default 48000) would run them: a logarithmic sine sweep from 5 Hz to the Nyquist
-      frequency at DBFS (default -30, where the saturation branch is nearly linear; louder
-      sweeps show what the drive adds), then a second of silence; the response is the ratio of
-      the output's and the sweep's spectra from 10 Hz to the Nyquist frequency, the phase with
-      the plug-in's described latency taken out. Draws the magnitude (dB) and the phase
-      (degrees, thinner, right-hand axis) on a log frequency axis, 1200x600, with the settings
-      in a corner. --compare measures a second curve with these values applied after the
-      others (for example --compare "Mid bypass=on") and draws it over the first. --csv writes
-      frequency, magnitude and phase of every point (24 per octave), with the second curve's
-      columns after them.
+  response OUT.png|OUT.svg [--csv FILE] [--rate HZ] [--level DBFS] [--harmonics N]
+                           [--set NAME=VALUE]... [--preset NAME] [--load-state FILE]
+                           [--compare NAME=VALUE...]
+  response OUT.png|OUT.svg --level-sweep FROM:TO [--at HZ] [--csv FILE] [--rate HZ]
+                           [--set NAME=VALUE]... [--preset NAME] [--load-state FILE]
+      Measures the settings through the module as a mono render at HZ (default 48000, any
+      whole number from 21 to 192000) would run them: an exponential sine sweep from 5 Hz to
+      the Nyquist frequency at DBFS (default -30), deconvolved with its inverse filter so the
+      linear response and each harmonic come apart in time. Draws the linear response's
+      magnitude (dB) and phase (degrees, thinner, right-hand axis, the described latency taken
+      out) from 10 Hz to the last 1/24-octave step below the Nyquist frequency on a log
+      frequency axis, 1200x600, with the settings in a corner. --harmonics N adds a panel
+      below (1200x940 in all) with harmonics 2 to N (N from 2 to 9) in dB against the
+      fundamental, at the fundamental's frequency, up to where the harmonic reaches the last
+      point. --compare measures a second curve with these values applied after the others
+      (for example --compare "Mid bypass=on") and draws it over the first. --csv writes
+      frequency, magnitude and phase of every point (24 per octave), the second curve's
+      columns after them, then h2_db..hN_db (empty where the harmonic passes the last point).
+      --level-sweep draws THD and THD+N instead, against the input level from FROM to TO dBFS
+      (-120 to 0) in steps of 1 dB, of a sine at HZ (default 1000, a whole number from 10 to
+      below a quarter of the rate), with the level where THD reaches 1 % marked; its --csv
+      holds level_dbfs, thd_db, thd_n_db, thd_percent and thd_n_percent.
 
 exit status: 0 done, 1 failed (the reason on standard error), 2 usage error.
 )";

@@ -19,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -821,7 +822,8 @@ TEST_F(HostProgramResponse, ThePictureDrawsTheCsvsCurves) {
                          "compare_phase_deg");
   ASSERT_EQ(rows.second.size(), rows.first.size());
   EXPECT_EQ(rows.first.front().frequency, 10.0);
-  EXPECT_EQ(rows.first.back().frequency, 24000.0);
+  EXPECT_LT(rows.first.back().frequency, 24000.0); // the last step below Nyquist
+  EXPECT_GT(rows.first.back().frequency, 23600.0);
   EXPECT_GE(static_cast<double>(rows.first.size()), 12.0 * std::log2(24000.0 / 10.0));
 
   const Picture picture(Path("curve.png"));
@@ -897,7 +899,8 @@ TEST_F(HostProgramResponse, TheWholeEffectBypassedIsFlatOnceTheDescribedLatencyI
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<ResponsePoint> points = ReadResponseCsv(Path("flat.csv")).first;
   ASSERT_FALSE(points.empty());
-  EXPECT_EQ(points.back().frequency, 48000.0);
+  EXPECT_GT(points.back().frequency, 47000.0);
+  EXPECT_LT(points.back().frequency, 48000.0);
   for (const ResponsePoint& p : points) {
     EXPECT_NEAR(p.magnitudeDb, 0.0, 0.001) << p.frequency;
     EXPECT_NEAR(std::remainder(p.phaseDegrees, 360.0), 0.0, 0.01) << p.frequency;
@@ -908,6 +911,131 @@ TEST_F(HostProgramResponse, TheWholeEffectBypassedIsFlatOnceTheDescribedLatencyI
   EXPECT_NE(svg.find("width=\"1200pt\" height=\"600pt\""), std::string::npos);
   EXPECT_NE(svg.find("id=\"glyph"), std::string::npos);
   EXPECT_EQ(svg.find("<image"), std::string::npos);
+}
+
+// A CSV's rows split at the commas, the header first; empty fields stay empty strings.
+std::vector<std::vector<std::string>> CsvFields(const std::string& path) {
+  std::vector<std::vector<std::string>> rows;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    rows.emplace_back();
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+      rows.back().push_back(line.substr(start, comma - start));
+    rows.back().push_back(line.substr(start));
+  }
+  return rows;
+}
+
+TEST_F(HostProgramResponse, HarmonicsGetColumnsAndAPanelOfTheirOwn) {
+  const Outcome run = Host({"response", Path("h.png"), "--csv", Path("h.csv"), "--harmonics", "4",
+                            "--level", "-6", "--set", "Drive=9"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("harmonics 2 to 4"), std::string::npos) << run.out;
+  const auto rows = CsvFields(Path("h.csv"));
+  ASSERT_GT(rows.size(), 200u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"frequency_hz", "magnitude_db", "phase_deg", "h2_db",
+                                               "h3_db", "h4_db"}));
+  const double last = std::stod(rows.back()[0]);
+  std::vector<ResponsePoint> points;
+  HarmonicLevels harmonics(3);
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    ASSERT_EQ(rows[r].size(), 6u) << r;
+    const double f = std::stod(rows[r][0]);
+    points.push_back({f, std::stod(rows[r][1]), std::stod(rows[r][2])});
+    for (int k = 2; k <= 4; ++k) {
+      const std::string& field = rows[r][static_cast<std::size_t>(k + 1)];
+      // Only a harmonic below the last point has a value.
+      EXPECT_EQ(field.empty(), k * f > last * 1.0001) << f << " Hz, harmonic " << k;
+      harmonics[static_cast<std::size_t>(k - 2)].push_back(
+          field.empty() ? std::numeric_limits<double>::quiet_NaN() : std::stod(field));
+    }
+  }
+
+  const Picture picture(Path("h.png"));
+  ASSERT_TRUE(picture.Ok());
+  EXPECT_EQ(picture.Width(), ResponsePlot::kWidth);
+  EXPECT_EQ(picture.Height(), ResponsePlot::kHeight + ResponsePlot::kHarmonicsHeight);
+  const auto response =
+      ResponsePlot::LayoutFor({{"", {}, points}}, ResponsePlot::kWidth, ResponsePlot::kHeight);
+  const auto panel = ResponsePlot::HarmonicsLayoutFor(response, harmonics, ResponsePlot::kHeight,
+                                                      ResponsePlot::kHarmonicsHeight);
+  EXPECT_GT(panel.top, response.bottom);
+  // The third harmonic, the saturation's strongest, is drawn in yellow (255, 209, 102).
+  auto yellow = [](std::uint32_t rgb) {
+    const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+    return r >= 225 && g >= 180 && g <= 235 && b >= 70 && b <= 140;
+  };
+  int checked = 0;
+  for (std::size_t i = 0; i < points.size(); i += 7) {
+    const double level = harmonics[1][i];
+    if (std::isnan(level) || level < panel.lowDb + 1 || level > panel.highDb - 1) continue;
+    const double x = panel.X(points[i].frequency);
+    if (x < panel.left + 2 || x > panel.right - 2) continue;
+    EXPECT_TRUE(CurveNear(picture, x, panel.Y(level), yellow))
+        << points[i].frequency << " Hz, " << level << " dB";
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
+}
+
+// The demo's settings drive the saturation branch and the transient stage; the curve is the
+// linear part alone, so from point to point it bends only as the filters do, however loud.
+TEST_F(HostProgramResponse, TheDemosCurveIsSmoothAtItsDrive) {
+  for (const char* level : {"-30", "-6"}) {
+    const Outcome run = Host(
+        {"response", Path("demo.png"), "--csv", Path("demo.csv"),    "--level", level,
+         "--set",    "Drive=9",        "--set", "Low Shelf Gain=6",  "--set",   "Mid Freq=2.5",
+         "--set",    "Mid Gain=-6",    "--set", "High Shelf Gain=5", "--set",   "Soft Tran=0.6",
+         "--set",    "Output=-4"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<ResponsePoint> points = ReadResponseCsv(Path("demo.csv")).first;
+    ASSERT_GT(points.size(), 200u);
+    for (std::size_t i = 1; i + 1 < points.size() && points[i].frequency <= 1000.0; ++i) {
+      const double bend =
+          points[i].magnitudeDb - (points[i - 1].magnitudeDb + points[i + 1].magnitudeDb) / 2;
+      EXPECT_LT(std::fabs(bend), 0.01) << level << " dBFS, " << points[i].frequency << " Hz";
+    }
+  }
+}
+
+TEST_F(HostProgramResponse, TheLevelSweepMarksWhereTheDriveReachesOnePercent) {
+  const Outcome clean = Host({"response", Path("clean.svg"), "--csv", Path("clean.csv"),
+                              "--level-sweep", "-20:0", "--at", "997", "--set", "Bypass=on"});
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  EXPECT_NE(clean.out.find("level sweep at 997 Hz from -20 to 0 dBFS, 21 levels, THD stays below "
+                           "1 %"),
+            std::string::npos)
+      << clean.out;
+  auto rows = CsvFields(Path("clean.csv"));
+  ASSERT_EQ(rows.size(), 22u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"level_dbfs", "thd_db", "thd_n_db", "thd_percent",
+                                               "thd_n_percent"}));
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    ASSERT_EQ(rows[r].size(), 5u);
+    EXPECT_DOUBLE_EQ(std::stod(rows[r][0]), -21.0 + static_cast<double>(r));
+    EXPECT_LT(std::stod(rows[r][1]), -120.0) << rows[r][0] << " dBFS";
+    EXPECT_LT(std::stod(rows[r][2]), -120.0) << rows[r][0] << " dBFS";
+  }
+
+  const Outcome driven = Host({"response", Path("drive.png"), "--csv", Path("drive.csv"),
+                               "--level-sweep", "-30:0", "--set", "Drive=9"});
+  ASSERT_EQ(driven.status, 0) << driven.err;
+  const std::size_t at = driven.out.find("THD reaches 1 % at ");
+  ASSERT_NE(at, std::string::npos) << driven.out;
+  const double reached = std::stod(driven.out.substr(at + 19));
+  rows = CsvFields(Path("drive.csv"));
+  ASSERT_EQ(rows.size(), 32u);
+  // The marked level lies between the last step below 1 % and the first at or above it.
+  std::size_t first = 1;
+  while (first < rows.size() && std::stod(rows[first][1]) < -40.0)
+    ++first;
+  ASSERT_GT(first, 1u);
+  ASSERT_LT(first, rows.size());
+  EXPECT_GT(reached, std::stod(rows[first - 1][0]));
+  EXPECT_LE(reached, std::stod(rows[first][0]));
+  EXPECT_TRUE(Picture(Path("drive.png")).Ok());
 }
 
 TEST_F(HostProgramResponse, FailuresLeaveNeitherPictureNorCsv) {
@@ -922,11 +1050,67 @@ TEST_F(HostProgramResponse, FailuresLeaveNeitherPictureNorCsv) {
       {{"response", png, "--csv", csv, "--preset", "Nope"}, 1, "no user preset named"},
       {{"response", Path("no-such-folder/out.png"), "--csv", csv}, 1, "cannot write"},
       {{"response", png, "--csv", Path("no-such-folder/out.csv")}, 1, "cannot write"},
-      {{"response", png, "--csv", csv, "--rate", "0"}, 2, "--rate takes"},
+      // One rule for every rate refused: the chain's own floor (12 Hz) lies below the curve's.
+      {{"response", png, "--csv", csv, "--rate", "0"},
+       2,
+       "--rate takes a whole number of hertz from 21 to 192000"},
+      {{"response", png, "--csv", csv, "--rate", "10"},
+       2,
+       "--rate takes a whole number of hertz from 21 to 192000"},
+      {{"response", png, "--csv", csv, "--rate", "11"},
+       2,
+       "--rate takes a whole number of hertz from 21 to 192000"},
+      {{"response", png, "--csv", csv, "--rate", "16"},
+       2,
+       "--rate takes a whole number of hertz from 21 to 192000"},
+      {{"response", png, "--csv", csv, "--rate", "20"},
+       2,
+       "--rate takes a whole number of hertz from 21 to 192000"},
       {{"response", png, "--csv", csv, "--rate", "44100.5"}, 2, "--rate takes"},
-      {{"response", png, "--csv", csv, "--rate", "20"}, 2, "above 20 Hz"},
-      {{"response", png, "--csv", csv, "--rate", "11"}, 1, "needs a sample rate of at least 12 Hz"},
+      {{"response", png, "--csv", csv, "--rate", "192001"}, 2, "--rate takes"},
       {{"response", png, "--csv", csv, "--level", "3"}, 2, "--level takes"},
+      {{"response", png, "--csv", csv, "--harmonics", "1"}, 2, "--harmonics takes"},
+      {{"response", png, "--csv", csv, "--harmonics", "10"}, 2, "--harmonics takes"},
+      {{"response", png, "--csv", csv, "--harmonics", "3.5"}, 2, "--harmonics takes"},
+      {{"response", png, "--csv", csv, "--harmonics"}, 2, "--harmonics takes"},
+      {{"response", png, "--harmonics", "3", "--compare", "Mid bypass=on"},
+       2,
+       "--harmonics draws one curve"},
+      {{"response", png, "--csv", csv, "--level-sweep", "0:-40"}, 2, "--level-sweep takes FROM:TO"},
+      {{"response", png, "--csv", csv, "--level-sweep", "-40"}, 2, "--level-sweep takes FROM:TO"},
+      {{"response", png, "--csv", csv, "--level-sweep", "-130:0"},
+       2,
+       "--level-sweep takes FROM:TO"},
+      {{"response", png, "--csv", csv, "--level-sweep", "-40:3"}, 2, "--level-sweep takes FROM:TO"},
+      {{"response", png, "--csv", csv, "--level-sweep", "a:b"}, 2, "--level-sweep takes FROM:TO"},
+      {{"response", png, "--level-sweep", "-40:0", "--compare", "Drive=3"},
+       2,
+       "--level-sweep measures one chain"},
+      {{"response", png, "--level-sweep", "-40:0", "--harmonics", "3"},
+       2,
+       "--harmonics belongs to the response"},
+      {{"response", png, "--level-sweep", "-40:0", "--level", "-6"},
+       2,
+       "--level-sweep sets the levels"},
+      {{"response", png, "--csv", csv, "--at", "500"}, 2, "--at needs --level-sweep"},
+      {{"response", png, "--level-sweep", "-40:0", "--at", "12000"},
+       2,
+       "--at takes a whole number of hertz from 10 to 11999"},
+      {{"response", png, "--level-sweep", "-40:0", "--at", "9"}, 2, "--at takes"},
+      {{"response", png, "--level-sweep", "-40:0", "--rate", "3000"},
+       2,
+       "--at must be 749 or less"},
+      {{"response", png, "--level-sweep", "-40:0", "--rate", "40"},
+       2,
+       "--level-sweep needs --rate 41"},
+      {{"response", png, "--level-sweep", "-40:0", "--at", "1000.5"}, 2, "--at takes"},
+      {{"response", png, "--level-sweep", "-40:0", "--at", "loud"}, 2, "--at takes"},
+      {{"response", png, "--csv", csv, "--level-sweep", "-3:0", "--set", "Loudness=3"},
+       1,
+       "unknown parameter \"Loudness\""},
+      {{"response", png, "--csv", csv, "--harmonics", "3", "--preset", "Nope"},
+       1,
+       "no user preset named"},
       {{"response", png, "--csv", csv, "--compare", "Mid"}, 2, "--compare takes"},
       {{"response", Path("out.jpg"), "--csv", csv}, 2, ".png or .svg"},
       {{"response", png, "--csv", Path("sub/../out.png")}, 2, "--csv names the picture"},

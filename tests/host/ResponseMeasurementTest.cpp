@@ -12,6 +12,7 @@
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <gtest/gtest.h>
@@ -44,18 +45,22 @@ double AngleBetween(double a, double b) {
   return std::remainder(a - b, 360.0);
 }
 
-TEST(ResponseMeasurement, FrequenciesRunFromTenHertzToNyquistAtLeastTwelvePerOctave) {
+// Exactly at Nyquist the oversampler's image lies on the signal itself, so the curve ends on
+// the last step below it.
+TEST(ResponseMeasurement, FrequenciesRunFromTenHertzToTheLastStepBelowNyquist) {
   for (const double rate : kRates) {
     const auto f = ResponseMeasurement::Frequencies(rate, 24);
     ASSERT_GE(f.size(), 2u);
     EXPECT_DOUBLE_EQ(f.front(), 10.0);
-    EXPECT_DOUBLE_EQ(f.back(), rate / 2.0);
+    EXPECT_LT(f.back(), rate / 2.0);
+    EXPECT_GT(f.back() * std::exp2(1.0 / 24.0), rate / 2.0);
     for (std::size_t i = 1; i < f.size(); ++i) {
       EXPECT_GT(f[i], f[i - 1]) << rate << " Hz, point " << i;
       EXPECT_LE(f[i] / f[i - 1], std::exp2(1.0 / 12.0) + 1e-12) << rate << " Hz, point " << i;
     }
   }
-  EXPECT_TRUE(ResponseMeasurement::Frequencies(19.0, 24).empty());
+  EXPECT_TRUE(ResponseMeasurement::Frequencies(20.0, 24).empty());
+  EXPECT_FALSE(ResponseMeasurement::Frequencies(21.0, 24).empty());
 }
 
 // A render function of known response: a delay of `delay` samples, a gain and, when `pole` is
@@ -129,6 +134,72 @@ TEST(ResponseMeasurement, OutputThatIsNotFiniteIsAnError) {
   }
 }
 
+// A memoryless polynomial y = x + a2 x^2 + a3 x^3 between two known chains. A sine of peak A
+// comes out of the polynomial with its fundamental scaled by 1 + 3 a3 A^2 / 4, a second
+// harmonic of a2 A^2 / 2 and a third of a3 A^3 / 4; the chain after it filters each at its
+// own frequency. The chain before it is a low-pass of four one-pole stages, so what the
+// polynomial makes above Nyquist (which would alias, and aliases are no harmonics) is too weak
+// to matter.
+TEST(ResponseMeasurement, SeparatesALinearResponseFromAPolynomialsHarmonics) {
+  constexpr int kStages = 4;
+  const KnownChain before{0, 1.0, 0.7}, after{3, 0.8, 0.3};
+  const double a2 = 0.1, a3 = 0.2, levelDb = -6.0;
+  for (const double rate : kRates) {
+    std::vector<ResponseMeasurement::RenderFunction> lowPass;
+    for (int i = 0; i < kStages; ++i)
+      lowPass.push_back(before.Render());
+    auto filtered = after.Render();
+    auto render = [&](const float* in, float* out, int frames) {
+      std::vector<float> shaped(in, in + frames);
+      for (auto& stage : lowPass)
+        stage(shaped.data(), shaped.data(), frames);
+      for (float& x : shaped)
+        x = static_cast<float>(x + a2 * x * x + a3 * x * x * x);
+      filtered(shaped.data(), out, frames);
+    };
+    auto settings = At(rate, 3.0);
+    settings.levelDb = levelDb;
+    settings.harmonics = ResponseMeasurement::kMaxHarmonic;
+    std::vector<ResponsePoint> points;
+    HarmonicLevels harmonics;
+    std::string error;
+    ASSERT_TRUE(ResponseMeasurement::Measure(settings, render, points, harmonics, error)) << error;
+    ASSERT_EQ(harmonics.size(), 8u);
+
+    auto at = [rate](const KnownChain& chain, double hz) {
+      return std::abs(chain.Response(2.0 * M_PI * hz / rate));
+    };
+    int compared = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const double f = points[i].frequency;
+      const double peak = std::pow(10.0, levelDb / 20.0) * std::pow(at(before, f), kStages);
+      const double fundamental = peak * (1.0 + 0.75 * a3 * peak * peak);
+      const double harmonic[] = {0.5 * a2 * peak * peak, 0.25 * a3 * peak * peak * peak};
+      const double gain = fundamental / std::pow(10.0, levelDb / 20.0) * at(after, f);
+      EXPECT_NEAR(points[i].magnitudeDb, Db(gain), 0.05) << rate << " Hz, " << f;
+      for (int k = 2; k <= 9; ++k) {
+        const double level = harmonics[static_cast<std::size_t>(k - 2)][i];
+        if (k * f > points.back().frequency) {
+          EXPECT_TRUE(std::isnan(level)) << rate << " Hz, harmonic " << k << " of " << f;
+          continue;
+        }
+        const double expected =
+            k > 3 ? -1000.0 : Db(harmonic[k - 2] * at(after, k * f) / (fundamental * at(after, f)));
+        // What aliases in spite of the low-pass lies about 80 dB down, smeared over the
+        // response; harmonics weakened towards it are only held to stay low.
+        if (expected < -70.0) {
+          EXPECT_LT(level, std::max(expected, -80.0) + 6.0)
+              << rate << " Hz, harmonic " << k << " of " << f;
+          continue;
+        }
+        EXPECT_NEAR(level, expected, 0.5) << rate << " Hz, harmonic " << k << " of " << f;
+        ++compared;
+      }
+    }
+    EXPECT_GT(compared, 200) << rate;
+  }
+}
+
 // The module loaded as korvel-host loads it, one fresh mono instance per measurement.
 class ResponseThroughModule : public ::testing::Test {
 protected:
@@ -139,6 +210,14 @@ protected:
   }
 
   std::vector<ResponsePoint> Measure(double rate, const std::vector<std::string>& settings) {
+    HarmonicLevels harmonics;
+    return Measure(At(rate), settings, harmonics);
+  }
+
+  std::vector<ResponsePoint> Measure(const ResponseMeasurement::Settings& at,
+                                     const std::vector<std::string>& settings,
+                                     HarmonicLevels& harmonics) {
+    const double rate = at.sampleRate;
     std::string error;
     auto instance = PluginInstance::Create(*module, 1, rate, error);
     EXPECT_TRUE(instance) << error;
@@ -149,7 +228,7 @@ protected:
     auto render = [&](const float* in, float* out, int frames) {
       instance->Render(&in, &out, frames);
     };
-    EXPECT_TRUE(ResponseMeasurement::Measure(At(rate), render, points, error)) << error;
+    EXPECT_TRUE(ResponseMeasurement::Measure(at, render, points, harmonics, error)) << error;
     return points;
   }
 
@@ -216,8 +295,9 @@ TEST_F(ResponseThroughModule, SingleBandsMatchTheirDifferenceEquations) {
 }
 
 // At the default Drive (saturation share 0.0375, slope 3 / 1.9 around zero) the chain lifts
-// by about 0.19 dB, a little less at 10 Hz where the branch's DC blocker takes some away.
-TEST_F(ResponseThroughModule, BypassedBandsAreFlatBelowTheOversamplersTopOctave) {
+// by about 0.19 dB, a little less at 10 Hz where the branch's DC blocker takes some away. The
+// half-band filters pass up to 98 % of the Nyquist frequency, so the last point is flat too.
+TEST_F(ResponseThroughModule, BypassedBandsAreFlatUpToTheLastPoint) {
   const std::vector<std::string> threeBands = {"Low Shelf bypass=on", "Mid bypass=on",
                                                "High Shelf bypass=on"};
   std::vector<std::string> fourBands = threeBands;
@@ -233,7 +313,7 @@ TEST_F(ResponseThroughModule, BypassedBandsAreFlatBelowTheOversamplersTopOctave)
       const auto points = Measure(rate, c.settings);
       ASSERT_FALSE(points.empty());
       for (const ResponsePoint& p : points) {
-        if (p.frequency < c.fromHz || p.frequency > rate / 4.0) continue;
+        if (p.frequency < c.fromHz) continue;
         EXPECT_NEAR(p.magnitudeDb, 0.0, 0.2)
             << c.name << " at " << rate << " Hz, " << p.frequency << " Hz";
       }
@@ -241,9 +321,50 @@ TEST_F(ResponseThroughModule, BypassedBandsAreFlatBelowTheOversamplersTopOctave)
       if (c.fromHz > 10.0) {
         EXPECT_LT(points.front().magnitudeDb, -0.2) << c.name;
       }
-      EXPECT_LT(points.back().magnitudeDb, -1.0) << c.name;
+      EXPECT_LT(points.back().frequency, rate / 2.0) << c.name;
     }
   }
+}
+
+// With Drive at -12 dB the saturation branch has no share, so a loud sweep through bands that
+// act leaves nothing in the harmonics' windows but the float samples' rounding.
+TEST_F(ResponseThroughModule, WithoutTheSaturationBranchThereAreNoHarmonics) {
+  for (const double rate : kRates) {
+    auto at = At(rate, 3.0);
+    at.levelDb = -6.0;
+    at.harmonics = ResponseMeasurement::kMaxHarmonic;
+    HarmonicLevels harmonics;
+    const auto points = Measure(
+        at, {"Drive=-12", "Low Shelf Gain=6", "Mid Gain=-6", "Mid Freq=2.5", "High Shelf Gain=5"},
+        harmonics);
+    ASSERT_FALSE(points.empty());
+    ASSERT_EQ(harmonics.size(), 8u);
+    double loudest = -1000.0;
+    for (const auto& levels : harmonics)
+      for (const double level : levels)
+        if (!std::isnan(level)) loudest = std::max(loudest, level);
+    EXPECT_LT(loudest, -120.0) << rate;
+    EXPECT_GT(loudest, -400.0) << rate; // the windows do hold something: the rounding
+  }
+}
+
+// The demo's drive does make harmonics, and a louder sweep makes more of them: the saturation
+// is odd, so the third harmonic leads and grows by about two dB for each dB of level.
+TEST_F(ResponseThroughModule, TheDriveMakesHarmonicsThatGrowWithTheLevel) {
+  double third[2];
+  for (int loud = 0; loud < 2; ++loud) {
+    auto at = At(48000.0, 3.0);
+    at.levelDb = loud ? -6.0 : -30.0;
+    at.harmonics = 3;
+    HarmonicLevels harmonics;
+    const auto points = Measure(at, {"Drive=9"}, harmonics);
+    ASSERT_EQ(harmonics.size(), 2u);
+    const auto at1k = std::find_if(points.begin(), points.end(),
+                                   [](const ResponsePoint& p) { return p.frequency >= 1000.0; });
+    third[loud] = harmonics[1][static_cast<std::size_t>(at1k - points.begin())];
+    EXPECT_GT(third[loud], -100.0) << at.levelDb << " dBFS";
+  }
+  EXPECT_GT(third[1], third[0] + 24.0);
 }
 
 } // namespace

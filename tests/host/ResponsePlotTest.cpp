@@ -74,4 +74,53 @@ TEST(ResponsePlot, TheFormatFollowsTheExtension) {
     EXPECT_FALSE(ResponsePlot::FormatFor(other, format)) << other;
 }
 
+// The harmonics' panel lies below the response and shares its frequency axis; its dB axis runs
+// in 20 dB steps, holds every level down to its floor and never rises above 0 dB.
+TEST(ResponsePlot, TheHarmonicsPanelSharesTheFrequencyAxis) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto response = ResponsePlot::LayoutFor({{"", {}, Curve({0.0, 1.0, 0.0})}},
+                                                ResponsePlot::kWidth, ResponsePlot::kHeight);
+  struct Case {
+    const char* name;
+    HarmonicLevels levels;
+    double lowest, highest; // what must be inside the axis
+  } cases[] = {
+      {"the demo's", {{-33.0, -45.0, nan}, {-64.0, -120.0, nan}}, -120.0, -33.0},
+      {"silent", {{-300.0, -250.0, nan}}, -160.0, -160.0},
+      {"louder than the fundamental", {{3.0, -10.0, nan}}, -10.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    const auto panel = ResponsePlot::HarmonicsLayoutFor(response, c.levels, ResponsePlot::kHeight,
+                                                        ResponsePlot::kHarmonicsHeight);
+    EXPECT_GT(panel.top, static_cast<double>(ResponsePlot::kHeight)) << c.name;
+    EXPECT_LT(panel.bottom,
+              static_cast<double>(ResponsePlot::kHeight + ResponsePlot::kHarmonicsHeight))
+        << c.name;
+    EXPECT_DOUBLE_EQ(panel.X(1000.0), response.X(1000.0)) << c.name;
+    EXPECT_DOUBLE_EQ(panel.dbStep, 20.0) << c.name;
+    EXPECT_LE(panel.lowDb, c.lowest) << c.name;
+    EXPECT_GE(panel.highDb, c.highest) << c.name;
+    EXPECT_GE(panel.lowDb, -160.0) << c.name;
+    EXPECT_LE(panel.highDb, 0.0) << c.name;
+    EXPECT_LT(panel.lowDb, panel.highDb) << c.name;
+  }
+}
+
+TEST(ResponsePlot, TheLevelAxesSpanTheSweepAndTheOnePercentLine) {
+  const std::vector<ResponseLevelSweep::Point> points = {
+      {-30.0, -90.0, -88.0}, {-29.0, -87.0, -86.0}, {-28.0, -21.0, -20.5}};
+  const auto layout = ResponsePlot::LevelLayoutFor(points, 1200, 600);
+  EXPECT_DOUBLE_EQ(layout.X(-30.0), layout.left);
+  EXPECT_DOUBLE_EQ(layout.X(-28.0), layout.right);
+  EXPECT_LE(layout.lowDb, -90.0);
+  EXPECT_GE(layout.highDb, -20.5);
+  EXPECT_DOUBLE_EQ(layout.Y(layout.lowDb), layout.bottom);
+  EXPECT_DOUBLE_EQ(layout.Y(layout.highDb), layout.top);
+  // Far below 1 %, the 1 % line still lies inside.
+  const auto quiet =
+      ResponsePlot::LevelLayoutFor({{-3.0, -140.0, -139.0}, {-2.0, -141.0, -140.0}}, 1200, 600);
+  EXPECT_GE(quiet.highDb, -40.0);
+  EXPECT_LE(quiet.lowDb, -141.0);
+}
+
 } // namespace
