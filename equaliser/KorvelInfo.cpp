@@ -1,5 +1,6 @@
 #include "equaliser/KorvelInfo.h"
 
+#include "IPlug/PluginEntry.h"
 #include "equaliser/KorvelParameters.h"
 #include "equaliser/KorvelVersion.h"
 #include "equaliser/engine/EqEngine.h"
@@ -64,4 +65,8 @@ PluginDescription Describe() {
 const PluginDescription& KorvelInfo() {
   static const PluginDescription description = Describe();
   return description;
+}
+
+const PluginDescription& PluginInfo() {
+  return KorvelInfo();
 }
