@@ -1,6 +1,7 @@
 #include "equaliser/KorvelInfo.h"
 
 #include "IPlug/PluginEntry.h"
+#include "editor/KorvelEditor.h"
 #include "equaliser/KorvelParameters.h"
 #include "equaliser/KorvelVersion.h"
 #include "equaliser/engine/EqEngine.h"
@@ -27,8 +28,8 @@ PluginDescription Describe() {
   d.presetCount = 1;
   // The processed path's group delay with every band flat, rounded to whole samples.
   d.latencySamples = 3;
-  d.editorWidth = 740.0;
-  d.editorHeight = 190.0;
+  d.editorWidth = KorvelEditor::kDesignWidth;
+  d.editorHeight = KorvelEditor::kDesignHeight;
   d.supportsSampleRate = &EqEngine::SupportsSampleRate;
 
   d.aax.makerId = FourCc("Pwck");
