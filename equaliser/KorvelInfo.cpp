@@ -26,8 +26,7 @@ PluginDescription Describe() {
   d.versionText = KORVEL_VERSION_TEXT;
   d.channelConfig = "1-1 2-2";
   d.presetCount = 1;
-  // The processed path's group delay with every band flat, rounded to whole samples.
-  d.latencySamples = 3;
+  d.latencySamples = kKorvelLatencySamples;
   d.editorWidth = KorvelEditor::kDesignWidth;
   d.editorHeight = KorvelEditor::kDesignHeight;
   d.supportsSampleRate = &EqEngine::SupportsSampleRate;

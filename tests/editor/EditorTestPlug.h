@@ -5,6 +5,7 @@
 #include "editor/KorvelEditor.h"
 #include "editor/PresetBar.h"
 #include "equaliser/Korvel.h"
+#include "equaliser/KorvelInfo.h"
 #include "graphics/IPlugGraphics.h"
 #include "presets/PWPresetsManager.h"
 
@@ -48,8 +49,8 @@ inline int IndexOf(const IGraphics& graphics, const IControl* control) {
 class EditorTestPlug : public IPlugBase {
 public:
   explicit EditorTestPlug(const std::string& presetsFolder)
-      : IPlugBase(Korvel::kParameterCount, "1-1 2-2", 1, "Korvel", "", "Pellwick", Korvel::kVersion,
-                  1, 1, 2, 0) {
+      : IPlugBase(Korvel::kParameterCount, KorvelInfo().channelConfig, 1, KorvelInfo().name, "",
+                  KorvelInfo().maker, KorvelInfo().version, 1, 1, 2, 0) {
     DefineParameters();
     KorvelEditor::Build(this);
     manager = std::make_unique<PWPresetsManager>(this, Korvel::kParameterCount, presetsFolder);
