@@ -119,15 +119,16 @@ public:
   // The current preset changed.
   // [host or ui thread]
   virtual void AnnouncePresetChange() = 0;
-  // Transport queries: report what the host gave with the last block.
+  // Transport queries: report what the host gave with the last block. Base form, for a binding
+  // that reads no transport: zeros.
   // [audio thread]
-  virtual int SamplePosition() = 0;
+  virtual int SamplePosition() { return 0; }
   // [audio thread]
-  virtual double Tempo() = 0;
+  virtual double Tempo() { return 0.0; }
   // [audio thread]
-  virtual void TimeSignature(int& numerator, int& denominator) = 0;
+  virtual void TimeSignature(int& numerator, int& denominator) { numerator = denominator = 0; }
   // [audio thread]
-  virtual void GetTimeInfo(TimeInfo& info) = 0;
+  virtual void GetTimeInfo(TimeInfo& info) { info = TimeInfo{}; }
   // [any thread]
   virtual HostType GetHostType() const { return hostType; }
   // [any thread]

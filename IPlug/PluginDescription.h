@@ -34,6 +34,11 @@ struct ParameterRecord {
   const char* group = "";
 };
 
+// Defines `parameter` as `record` says: a switch (Bool) with its two texts, or a Double with its
+// range, step, unit, group, shape and read-out. Other kinds are defined as Double.
+// [setup thread]
+void DefineParameter(IPlugParameter& parameter, const ParameterRecord& record);
+
 // What a plug-in is, as every binding needs to tell its host: names, version, channel layouts,
 // latency, editor size, the identifiers each format knows it by and the parameter records. The
 // plug-in gives one such record (PluginInfo, PluginEntry.h); the framework and the bindings hold

@@ -16,9 +16,5 @@ public:
   void SendParameterToHost(int, double) override {}
   void EndParameterGesture(int) override {}
   void AnnouncePresetChange() override {}
-  int SamplePosition() override { return 0; }
-  double Tempo() override { return 0.0; }
-  void TimeSignature(int&, int&) override {}
-  void GetTimeInfo(TimeInfo&) override {}
   void ReportEditorSize(int, int) override {}
 };

@@ -24,7 +24,7 @@ public:
 };
 
 struct Editor {
-  Editor() : screen({144, 144}), graphics(new IPlugGraphics(&plug, nullptr)) {
+  Editor() : screen({144, 144}), graphics(new IPlugGraphics(&plug, nullptr, 740.0, 190.0)) {
     for (int i = 0; i < kControls; ++i) {
       const double x = (i % 15) * 48.0;
       const double y = (i / 15) * 46.0;

@@ -3,8 +3,8 @@
 // EqEngine::ProcessStereo on the same signal and settings, so the binding's cost is the
 // difference. Stereo, 48 kHz, 512 frames, the default parameters.
 #include "TemporaryHome.h"
+#include "equaliser/KorvelParameters.h"
 #include "equaliser/engine/EqEngine.h"
-#include "equaliser/engine/KorvelParameters.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -18,11 +18,14 @@ namespace {
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
-// The plug-in's parameters at their defaults, in port order, then "enabled".
-constexpr float kControls[] = {0, 155, 0, 4.1f, 0, 11, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-constexpr double kRanges[kParameterCount][2] = {
-    {-12, 12}, {10, 300}, {-12, 12}, {0.3, 8}, {-12, 12}, {6, 16}, {-12, 12}, {5, 1000},
-    {0, 1},    {0, 1},    {0, 1},    {0, 1},   {0, 1},    {0, 1},  {-12, 12}, {0, 1}};
+// The control ports: the plug-in's parameters at their defaults, in port order, then "enabled".
+std::vector<float> DefaultControls() {
+  std::vector<float> controls;
+  for (const ParameterRecord& record : kKorvelParameters)
+    controls.push_back(static_cast<float>(record.defaultValue));
+  controls.push_back(1.0f);
+  return controls;
+}
 
 // An eighth of a second of noise and tones per channel, played in a loop block by block.
 std::vector<double> MakeSignal(int channel) {
@@ -47,9 +50,12 @@ void Count(benchmark::State& state) {
 
 void EngineStereo(benchmark::State& state) {
   EqEngine engine(kRate);
-  for (int i = 0; i < kParameterCount; ++i)
-    engine.SetParameter(i, kControls[i],
-                        (kControls[i] - kRanges[i][0]) / (kRanges[i][1] - kRanges[i][0]), kRate);
+  // The values and their normalized forms as the plug-in's parameters hold them.
+  for (const ParameterRecord& record : kKorvelParameters) {
+    IPlugParameter parameter;
+    DefineParameter(parameter, record);
+    engine.SetParameter(record.index, parameter.Value(), parameter.Normalized(), kRate);
+  }
   const std::vector<double> inL = MakeSignal(0), inR = MakeSignal(1);
   std::vector<double> outL(kBlock), outR(kBlock);
   std::size_t position = 0;
@@ -81,7 +87,7 @@ void LV2Run(benchmark::State& state) {
   const LV2_Feature* features[] = {nullptr};
   LV2_Handle plugin = d->instantiate(d, kRate, "", features);
   if (!plugin) std::abort();
-  std::vector<float> controls(std::begin(kControls), std::end(kControls));
+  std::vector<float> controls = DefaultControls();
   float latency = 0.0f;
   for (std::uint32_t i = 0; i < controls.size(); ++i)
     d->connect_port(plugin, 4 + i, &controls[i]);

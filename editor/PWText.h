@@ -13,6 +13,7 @@ public:
   ~PWText() override;
 
   bool Draw(cairo_t* cr) override;
+  const std::string& Text() const { return text; }
   // A label never takes the mouse: a click on it goes to whatever it is drawn over.
   bool HitTest(int x, int y) const override;
 

@@ -57,18 +57,8 @@ Korvel::~Korvel() {
 }
 
 void Korvel::DefineParameters() {
-  for (const ParameterRecord& r : kKorvelParameters) {
-    IPlugParameter* parameter = GetParameter(r.index);
-    if (r.kind == ParameterKind::Bool) {
-      parameter->DefineBool(r.name, r.defaultValue != 0.0, r.unit, r.group);
-      parameter->AddDisplayText(0, r.offText);
-      parameter->AddDisplayText(1, r.onText);
-    } else {
-      parameter->DefineDouble(r.name, r.defaultValue, r.minValue, r.maxValue, r.step, r.unit,
-                              r.group, r.shape);
-      parameter->SetHertzDisplay(r.hertzDisplay);
-    }
-  }
+  for (const ParameterRecord& r : kKorvelParameters)
+    DefineParameter(*GetParameter(r.index), r);
 }
 
 void Korvel::Reset() {

@@ -3,6 +3,7 @@
 #include "IPlug/StateChunk.h"
 #include "equaliser/BypassCrossfade.h"
 #include "equaliser/KorvelBase.h"
+#include "equaliser/KorvelInfo.h"
 #include "equaliser/engine/KorvelParameters.h"
 
 #include <array>
@@ -27,11 +28,8 @@ public:
   using Parameter = KorvelParameter;
   using enum KorvelParameter;
 
-  static constexpr std::uint32_t kVersion = 0x00030200;
-  // The processed path's group delay with every band flat, rounded to whole samples: 3.30
-  // samples from 100 Hz to 1 kHz at every host rate (the half-band filters' delay; the
-  // plug-in tests measure it). The bypass delay line delays by the same amount.
-  static constexpr int kLatencySamples = 3;
+  // The latency Korvel's description gives every binding (KorvelInfo.h).
+  static constexpr int kLatencySamples = kKorvelLatencySamples;
   // Switching "Bypass" crossfades between the processed and the delayed input over this time,
   // the same at every rate.
   static constexpr double kBypassFadeSeconds = 0.005;

@@ -1,5 +1,7 @@
 #include "equaliser/KorvelInfo.h"
 
+#include "IPlug/PluginEntry.h"
+#include "editor/KorvelEditor.h"
 #include "equaliser/KorvelParameters.h"
 #include "equaliser/KorvelVersion.h"
 #include "equaliser/engine/EqEngine.h"
@@ -24,10 +26,9 @@ PluginDescription Describe() {
   d.versionText = KORVEL_VERSION_TEXT;
   d.channelConfig = "1-1 2-2";
   d.presetCount = 1;
-  // The processed path's group delay with every band flat, rounded to whole samples.
-  d.latencySamples = 3;
-  d.editorWidth = 740.0;
-  d.editorHeight = 190.0;
+  d.latencySamples = kKorvelLatencySamples;
+  d.editorWidth = KorvelEditor::kDesignWidth;
+  d.editorHeight = KorvelEditor::kDesignHeight;
   d.supportsSampleRate = &EqEngine::SupportsSampleRate;
 
   d.aax.makerId = FourCc("Pwck");
@@ -64,4 +65,8 @@ PluginDescription Describe() {
 const PluginDescription& KorvelInfo() {
   static const PluginDescription description = Describe();
   return description;
+}
+
+const PluginDescription& PluginInfo() {
+  return KorvelInfo();
 }

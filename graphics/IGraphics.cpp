@@ -182,11 +182,11 @@ Rect IGraphics::MakeScaledRect(double x, double y, double w, double h) {
 }
 
 int IGraphics::BaseWidth() {
-  return static_cast<int>(QueryDpiScale() * kBaseEditorWidth);
+  return static_cast<int>(QueryDpiScale() * designWidth);
 }
 
 int IGraphics::BaseHeight() {
-  return static_cast<int>(QueryDpiScale() * kBaseEditorHeight);
+  return static_cast<int>(QueryDpiScale() * designHeight);
 }
 
 void IGraphics::FillRectangle(cairo_t* cr, double x, double y, double w, double h,

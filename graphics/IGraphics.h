@@ -37,8 +37,6 @@ public:
   // Actions of PromptForFile.
   enum FileAction : int { kFileOpen = 0, kFileSave = 1, kFileFolder = 2 };
   static constexpr int kDefaultFrameRate = 40;
-  static constexpr double kBaseEditorWidth = 740.0;
-  static constexpr double kBaseEditorHeight = 190.0;
 
   IGraphics() = default;
   // A frame rate of 0 or less becomes 40 frames per second.
@@ -127,9 +125,13 @@ public:
   Rect MakeRect(double x, double y, double w, double h) const { return {x, y, x + w, y + h}; }
   // MakeRect with every member multiplied by QueryDpiScale().
   Rect MakeScaledRect(double x, double y, double w, double h);
-  // The editor size at user scale 1.0: int(QueryDpiScale() x 740) and x 190.
+  // The editor size at user scale 1.0: int(QueryDpiScale() x DesignWidth()), and the same for the
+  // height. 0 for an editor that was given no design size.
   int BaseWidth();
   int BaseHeight();
+  // The size the plug-in's editor is designed at (user scale 1.0, 96 dpi), in logical pixels.
+  double DesignWidth() const { return designWidth; }
+  double DesignHeight() const { return designHeight; }
 
   IPlugBase* GetPlug() const { return plug; }
   // The host's view container while the editor is open in an AAX host; not owned.
@@ -250,10 +252,17 @@ protected:
   // [ui thread]
   void RescaleAllControls();
   void EndOpenGesture();
+  // [setup thread]
+  void SetDesignSize(double width, double height) {
+    designWidth = width;
+    designHeight = height;
+  }
 
   std::vector<IControl*> controls; // owned; a control's index is its position
   IPlugBase* plug = nullptr;
   std::atomic<double> scale{1.0};
+  double designWidth = 0.0;
+  double designHeight = 0.0;
   bool cursorHidden = false;
   int hiddenCursorX = -1;
   int hiddenCursorY = -1;

@@ -25,10 +25,11 @@ cairo_t* ClippedContext(cairo_surface_t* surface, const Rect& region) {
 
 } // namespace
 
-IPlugGraphics::IPlugGraphics(IPlugBase* plug, std::shared_ptr<EditorSkin> editorSkin)
-    : IGraphicsWin(plug, ScaledSize(kBaseEditorWidth), ScaledSize(kBaseEditorHeight),
-                   kDefaultFrameRate),
+IPlugGraphics::IPlugGraphics(IPlugBase* plug, std::shared_ptr<EditorSkin> editorSkin,
+                             double designWidth, double designHeight)
+    : IGraphicsWin(plug, ScaledSize(designWidth), ScaledSize(designHeight), kDefaultFrameRate),
       skin(std::move(editorSkin)) {
+  SetDesignSize(designWidth, designHeight);
   layoutDpiScale = QueryDpiScale();
   if (plug != nullptr) plug->AttachEditor(this);
 }
@@ -43,9 +44,8 @@ void IPlugGraphics::AdoptScreenDensity() {
   // Sized as the resizer and a restored state size it, from the layout's own base size; also
   // when the density is unchanged, since a scale restored without a screen was sized at 96 dpi.
   const double user = Scale();
-  Resize(
-      static_cast<int>(std::lround(static_cast<int>(layoutDpiScale * kBaseEditorWidth) * user)),
-      static_cast<int>(std::lround(static_cast<int>(layoutDpiScale * kBaseEditorHeight) * user)));
+  Resize(static_cast<int>(std::lround(static_cast<int>(layoutDpiScale * DesignWidth()) * user)),
+         static_cast<int>(std::lround(static_cast<int>(layoutDpiScale * DesignHeight()) * user)));
 }
 
 IPlugGraphics::~IPlugGraphics() {

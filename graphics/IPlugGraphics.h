@@ -12,10 +12,12 @@ class EditorSkin;
 
 class IPlugGraphics : public IGraphicsWin {
 public:
-  // Size int(dpi scale x 740) x int(dpi scale x 190) at 40 frames per second;
-  // attaches itself to `plug` (which then owns it and pushes every parameter's
-  // value). The skin may be null (an editor without one).
-  IPlugGraphics(IPlugBase* plug, std::shared_ptr<EditorSkin> skin);
+  // Size int(dpi scale x designWidth) x int(dpi scale x designHeight) at 40 frames per second,
+  // the design size being the plug-in's editor at user scale 1.0 (its description's editor
+  // size); attaches itself to `plug` (which then owns it and pushes every parameter's value).
+  // The skin may be null (an editor without one).
+  IPlugGraphics(IPlugBase* plug, std::shared_ptr<EditorSkin> skin, double designWidth,
+                double designHeight);
   // Destroys the skin before the rest of the object.
   ~IPlugGraphics() override;
 

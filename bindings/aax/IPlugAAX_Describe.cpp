@@ -1,5 +1,6 @@
 #include "bindings/aax/IPlugAAX_Describe.h"
 
+#include "IPlug/PluginEntry.h"
 #include "bindings/aax/AAXHostWindowSystem.h"
 #include "bindings/aax/AAX_CEffectGUI_IPLUG.h"
 #include "bindings/aax/IPlugAAX.h"
@@ -10,22 +11,12 @@
 #include "platform/aax/AAX_IPropertyMap.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
+#include <tuple>
 
 namespace {
-
-// The constants of the description.
-constexpr const char* kPluginName = "Korvel";
-constexpr const char* kMakerName = "Pellwick";
-constexpr const char* kBundleId = "com.pellwick.aax.Korvel";
-constexpr std::uint32_t kCategory = 1;
-constexpr std::uint32_t kPackageVersion = 0x030200;
-constexpr AAX_CTypeID kMakerId = AAX_FourCC("Pwck");
-constexpr AAX_CTypeID kProductId = AAX_FourCC("Korv");
-constexpr const char* kChannelLayouts = "1-1 2-2";
-constexpr AAX_CTypeID kNativeIds[] = {AAX_FourCC("DOR1"), AAX_FourCC("ZER2")};
-constexpr AAX_CTypeID kAudioSuiteIds[] = {AAX_FourCC("DUZ1"), AAX_FourCC("ROR2")};
 
 // Render-record fields.
 constexpr AAX_CFieldIndex kInputsField = 0;
@@ -54,15 +45,22 @@ void ForEachPiece(const char* text, Use use) {
   }
 }
 
-ComponentSetup SetupFor(int inputs, int outputs, int layout) {
+// The MIDI output node's name: the plug-in's name and " Midi".
+const char* MidiOutputName() {
+  static const std::string name = std::string(PluginInfo().name) + " Midi";
+  return name.c_str();
+}
+
+ComponentSetup SetupFor(const PluginDescription& info, int inputs, int outputs, int layout) {
   ComponentSetup setup;
+  setup.midiOutputName = MidiOutputName();
   setup.inputStemFormat = StemFormatFor(inputs);
   setup.outputStemFormat = StemFormatFor(outputs);
-  setup.manufacturerId = kMakerId;
-  setup.productId = kProductId;
-  setup.nativeId = kNativeIds[layout];
-  setup.audioSuiteId = kAudioSuiteIds[layout];
-  setup.latency = PlugLatencySamples();
+  setup.manufacturerId = info.aax.makerId;
+  setup.productId = info.aax.productId;
+  setup.nativeId = info.aax.nativeIds[static_cast<std::size_t>(layout)];
+  setup.audioSuiteId = info.aax.audioSuiteIds[static_cast<std::size_t>(layout)];
+  setup.latency = info.latencySamples;
   return setup;
 }
 
@@ -126,22 +124,24 @@ AAX_Result GetEffectDescriptions(AAX_ICollection* collection) {
   AAX_IEffectDescriptor* descriptor = collection->NewDescriptor();
   if (!descriptor) return AAX_ERROR_NULL_OBJECT;
 
+  const PluginDescription& info = PluginInfo();
   AAX_Result result = AAX_SUCCESS;
-  ForEachPiece(kPluginName, [&](const std::string& piece) {
+  ForEachPiece(info.name, [&](const std::string& piece) {
     result |= descriptor->AddName(piece.c_str());
     collection->AddPackageName(piece.c_str());
   });
-  result |= descriptor->AddCategory(kCategory);
+  result |= descriptor->AddCategory(info.aax.category);
 
   // Each "in-out" pair of the layout text that parses gives the next component.
-  constexpr int kLayoutCount = static_cast<int>(sizeof kNativeIds / sizeof kNativeIds[0]);
-  const std::string layouts(kChannelLayouts);
+  constexpr int kLayoutCount = static_cast<int>(std::tuple_size_v<decltype(info.aax.nativeIds)>);
+  const std::string layouts(info.channelConfig);
   int described = 0;
   for (std::size_t start = 0; start < layouts.size() && described < kLayoutCount;) {
     int inputs = 0;
     int outputs = 0;
     if (std::sscanf(layouts.c_str() + start, "%d-%d", &inputs, &outputs) == 2) {
-      const AAX_Result d = DescribeComponent(descriptor, SetupFor(inputs, outputs, described));
+      const AAX_Result d =
+          DescribeComponent(descriptor, SetupFor(info, inputs, outputs, described));
       if (result != AAX_SUCCESS || d != AAX_SUCCESS) ReportFailure(__LINE__);
       result |= d;
       ++described;
@@ -157,22 +157,25 @@ AAX_Result GetEffectDescriptions(AAX_ICollection* collection) {
   if (result != AAX_SUCCESS) {
     ReportFailure(__LINE__);
   } else {
-    result = collection->AddEffect(kBundleId, descriptor);
+    result = collection->AddEffect(info.aax.bundleId, descriptor);
     if (result != AAX_SUCCESS) ReportFailure(__LINE__);
   }
 
-  ForEachPiece(kMakerName,
+  ForEachPiece(info.maker,
                [&](const std::string& piece) { collection->SetManufacturerName(piece.c_str()); });
-  collection->SetPackageVersion(kPackageVersion);
+  collection->SetPackageVersion(info.version);
   return result;
 }
 
 AAX_IACFUnknown* CreatePlugin() {
   try {
     UseHostWindowSystem();
-    IPlugAAX* plug = MakePlug();
-    if (!plug) return nullptr;
-    return static_cast<AAX_CIPlugParameters*>(plug);
+    std::unique_ptr<IPlugBase> plug(MakePlugin());
+    // The plug-in is compiled on this binding, so the cast fails only for a mislinked module.
+    auto* aax = dynamic_cast<IPlugAAX*>(plug.get());
+    if (!aax) return nullptr;
+    plug.release();
+    return static_cast<AAX_CIPlugParameters*>(aax);
   } catch (...) {
     return nullptr;
   }

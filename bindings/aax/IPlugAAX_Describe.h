@@ -6,7 +6,6 @@
 
 class AAX_ICollection;
 class AAX_IEffectDescriptor;
-class IPlugAAX;
 
 // One channel layout of the description, filled anew for each layout.
 struct ComponentSetup {
@@ -14,7 +13,7 @@ struct ComponentSetup {
   const char* midiInputName = "GlobalMIDI";
   std::uint32_t midiInputMask = 0xffff;
   bool needsMidiOutput = false;
-  const char* midiOutputName = "Korvel Midi";
+  const char* midiOutputName = ""; // the plug-in's name and " Midi"
   std::uint32_t midiOutputMask = 1;
   bool needsTransport = true;
   int meterCount = 0;
@@ -48,9 +47,3 @@ AAX_IACFUnknown* CreatePlugin();
 // The native render procedure over the render records [first, last).
 // [audio thread]
 void RenderProc(void* const first[], const void* last);
-
-// The plug-in class's factory: a new instance, or null. Defined by the plug-in.
-IPlugAAX* MakePlug();
-// The latency in samples the plug-in class's instances report, for the description. Defined by
-// the plug-in, from the constant its constructor uses.
-int PlugLatencySamples();

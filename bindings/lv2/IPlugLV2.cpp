@@ -1,5 +1,6 @@
 #include "bindings/lv2/IPlugLV2.h"
 
+#include "IPlug/PluginEntry.h"
 #include "graphics/IGraphics.h"
 
 #include <algorithm>
@@ -198,15 +199,6 @@ void IPlugLV2::ReportEditorSize(int width, int height) {
   if (IPlugLV2UiLink* link = UiLink()) link->EditorSize(width, height);
 }
 
-void IPlugLV2::TimeSignature(int& numerator, int& denominator) {
-  numerator = 0;
-  denominator = 0;
-}
-
-void IPlugLV2::GetTimeInfo(TimeInfo& info) {
-  info = TimeInfo{};
-}
-
 std::uint32_t IPlugLV2::Map(const std::string& uri) const {
   return map ? map->map(map->handle, uri.c_str()) : 0;
 }
@@ -259,14 +251,6 @@ LV2_State_Status IPlugLV2::RestoreHostState(LV2_State_Retrieve_Function retrieve
   return LV2_STATE_SUCCESS;
 }
 
-std::string LV2MonoUri(const std::string& uri) {
-  return uri + ":mono";
-}
-
-std::string LV2UiUri(const std::string& uri) {
-  return uri + ":ui";
-}
-
 // ---- the descriptor ----
 
 namespace {
@@ -277,8 +261,8 @@ struct Variant {
 };
 
 const std::array<Variant, 2>& Variants() {
-  static const std::array<Variant, 2> variants{Variant{2, LV2PluginUri()},
-                                               Variant{1, LV2MonoUri(LV2PluginUri())}};
+  static const std::array<Variant, 2> variants{Variant{2, PluginInfo().lv2.uri},
+                                               Variant{1, LV2MonoUri(PluginInfo().lv2.uri)}};
   return variants;
 }
 
@@ -300,16 +284,19 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char
   lv2_log_logger_init(
       &logger, static_cast<LV2_URID_Map*>(const_cast<void*>(FindFeature(features, LV2_URID__map))),
       static_cast<LV2_Log_Log*>(const_cast<void*>(FindFeature(features, LV2_LOG__log))));
-  if (!LV2SupportsSampleRate(rate)) {
+  const PluginDescription& info = PluginInfo();
+  if (info.supportsSampleRate != nullptr && !info.supportsSampleRate(rate)) {
     lv2_log_error(&logger, "%s: cannot run at a sample rate of %g Hz, too low for its filters\n",
                   descriptor->URI, rate);
     return nullptr;
   }
   try {
-    std::unique_ptr<IPlugLV2> plug(MakeLV2Plug());
+    std::unique_ptr<IPlugBase> made(MakePlugin());
+    // The plug-in is compiled on this binding, so the cast fails only for a mislinked module.
+    auto* plug = dynamic_cast<IPlugLV2*>(made.get());
     if (plug) {
-      plug->SetStateKeyBase(LV2PluginUri());
-      if (plug->Setup(channels, rate, features)) return plug.release();
+      plug->SetStateKeyBase(info.lv2.uri);
+      if (plug->Setup(channels, rate, features)) return made.release();
     }
   } catch (...) {
     // Nothing may leave through the C entry point; the host sees a failed instantiation.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IPlug/IPlugBase.h"
+#include "bindings/lv2/LV2PortLayout.h"
 
 #include <array>
 #include <atomic>
@@ -12,21 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// The port layout of one LV2 plug-in of a binding: audio inputs, audio outputs, one control
-// input per parameter in parameter order, the host's "enabled" switch and the latency output.
-// The binding's connect_port and the Turtle generator both read port numbers from here.
-struct LV2PortLayout {
-  int channels = 0;   // audio inputs, and as many outputs
-  int parameters = 0; // control inputs
-
-  int FirstInput() const { return 0; }
-  int FirstOutput() const { return channels; }
-  int FirstParameter() const { return 2 * channels; }
-  int EnabledPort() const { return 2 * channels + parameters; }
-  int LatencyPort() const { return EnabledPort() + 1; }
-  int PortCount() const { return LatencyPort() + 1; }
-};
 
 // What the binding passes on to an open UI of the same instance: the editor's own changes,
 // which an LV2 host learns only from its UI's port writes. Called only on the UI's thread (the
@@ -112,15 +98,6 @@ public:
   // The open UI (nullptr: none) that passes the editor's changes to the host.
   // [ui thread]
   void SetUiLink(IPlugLV2UiLink* link);
-  // No transport is read: zeros.
-  // [audio thread]
-  int SamplePosition() override { return 0; }
-  // [audio thread]
-  double Tempo() override { return 0.0; }
-  // [audio thread]
-  void TimeSignature(int& numerator, int& denominator) override;
-  // [audio thread]
-  void GetTimeInfo(TimeInfo& info) override;
 
   // The URI of the plug-in's state keys: "<plugin uri>#presetName" and "#editorScale".
   // [setup thread]
@@ -149,16 +126,3 @@ private:
   std::atomic<IPlugLV2UiLink*> uiLink{nullptr};
   std::atomic<std::thread::id> uiThread{};
 };
-
-// The plug-ins a module holds, in lv2_descriptor's order: every channel (2) under the plug-in's
-// URI, then mono under the URI with ":mono" added.
-std::string LV2MonoUri(const std::string& uri);
-// The URI of the plug-ins' editor UI (both plug-ins share it): the URI with ":ui" added.
-std::string LV2UiUri(const std::string& uri);
-
-// Supplied by the plug-in module: the plug-in class behind the binding (null when it cannot be
-// made), its URI, and whether its processing can run at a host rate; instantiation at a rate it
-// cannot run at fails with a message to the host's log.
-IPlugLV2* MakeLV2Plug();
-const char* LV2PluginUri();
-bool LV2SupportsSampleRate(double rate);

@@ -1,6 +1,7 @@
 #include "bindings/lv2/IPlugLV2UI.h"
 
 #include "IPlug/IPlugParameter.h"
+#include "IPlug/PluginEntry.h"
 #include "graphics/IGraphics.h"
 #include "platform/window/X11Screen.h"
 
@@ -60,7 +61,7 @@ IPlugLV2UI* IPlugLV2UI::Create(LV2UI_Write_Function write, LV2UI_Controller cont
       &logger, static_cast<LV2_URID_Map*>(const_cast<void*>(FindFeature(features, LV2_URID__map))),
       static_cast<LV2_Log_Log*>(const_cast<void*>(FindFeature(features, LV2_LOG__log))));
   const auto fail = [&logger](const std::string& reason) -> IPlugLV2UI* {
-    lv2_log_error(&logger, "%s: no editor: %s\n", LV2PluginUri(), reason.c_str());
+    lv2_log_error(&logger, "%s: no editor: %s\n", PluginInfo().lv2.uri, reason.c_str());
     return nullptr;
   };
   void* parent = const_cast<void*>(FindFeature(features, LV2_UI__parent));
@@ -159,7 +160,7 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
                          LV2UI_Write_Function write, LV2UI_Controller controller,
                          LV2UI_Widget* widget, const LV2_Feature* const* features) {
   const std::string uri = pluginUri ? pluginUri : "";
-  if (uri != LV2PluginUri() && uri != LV2MonoUri(LV2PluginUri())) return nullptr;
+  if (uri != PluginInfo().lv2.uri && uri != LV2MonoUri(PluginInfo().lv2.uri)) return nullptr;
   try {
     return IPlugLV2UI::Create(write, controller, widget, features);
   } catch (...) {
@@ -190,7 +191,7 @@ const void* ExtensionData(const char* uri) {
 } // namespace
 
 LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(std::uint32_t index) {
-  static const std::string uri = LV2UiUri(LV2PluginUri());
+  static const std::string uri = LV2UiUri(PluginInfo().lv2.uri);
   static const LV2UI_Descriptor descriptor{uri.c_str(), Instantiate, Cleanup, PortEvent,
                                            ExtensionData};
   return index == 0 ? &descriptor : nullptr;

@@ -1,6 +1,6 @@
 #include "bindings/lv2/IPlugLV2UI_Turtle.h"
 
-#include "bindings/lv2/IPlugLV2.h"
+#include "bindings/lv2/LV2PortLayout.h"
 
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>

@@ -1,27 +1,30 @@
 #pragma once
 
-#include "bindings/lv2/IPlugLV2.h"
+#include "IPlug/PluginDescription.h"
 
 #include <string>
 
-// What the Turtle of an LV2 bundle says beyond the plug-in's own records.
+// What the Turtle of an LV2 bundle says beyond the plug-in's description.
 struct LV2BundleInfo {
-  std::string uri;     // the plug-in with every channel; the mono form adds ":mono"
-  std::string binary;  // the plug-in binary's file name inside the bundle
-  std::string license; // a URI
+  std::string binary; // the plug-in binary's file name inside the bundle
   // Further Turtle, written as it stands: after the manifest's entries, and as further
   // predicates of each plug-in (each ending in " ;"), such as a UI's entries.
   std::string manifestExtra;
   std::string pluginExtra;
 };
 
-// The port symbol of a parameter: its name in lower case, every character other than a letter
-// or digit replaced by "_" ("Low Shelf Freq" gives "low_shelf_freq").
-std::string LV2PortSymbol(const char* parameterName);
+// A group's symbol: its name in lower case, every character other than a letter or digit
+// replaced by "_" ("Low Shelf" gives "low_shelf"). Port symbols are never derived: they are the
+// parameter records' own.
+std::string LV2GroupSymbol(const char* groupName);
 
-// manifest.ttl: each plug-in with its binary and the Turtle file `pluginTurtle`.
-std::string LV2ManifestTurtle(const LV2BundleInfo& info, const std::string& pluginTurtle);
-// The plug-ins' description: names, maker, version, features, the state interface and every port
-// from the plug-in's parameter records (names, ranges, defaults, units, switches as toggles),
-// the "enabled" switch and the latency output reporting `plug`'s latency.
-std::string LV2PluginTurtle(const IPlugBase& plug, const LV2BundleInfo& info);
+// manifest.ttl: both plug-ins (the description's LV2 URI, and its mono form) with the binary and
+// the Turtle file `pluginTurtle`.
+std::string LV2ManifestTurtle(const PluginDescription& plugin, const LV2BundleInfo& info,
+                              const std::string& pluginTurtle);
+// The plug-ins' description: names (the mono plug-in under the description's mono name), class,
+// licence, maker, version, features, the state interface, the audio ports in a stereo or mono
+// input and output group, every parameter's control port from its record (symbol, name, range,
+// default, unit, switches as toggles, logarithmic frequencies, its group), the "enabled" switch
+// and the latency output reporting the description's latency.
+std::string LV2PluginTurtle(const PluginDescription& plugin, const LV2BundleInfo& info);

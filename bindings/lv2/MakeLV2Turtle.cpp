@@ -1,20 +1,18 @@
-// Writes the Turtle of the Korvel.lv2 bundle from a Korvel made as the bundle's binary makes
-// it, so the ports' names, ranges, defaults and units come from the parameter records alone.
+// Writes the Turtle of an LV2 bundle from the plug-in's description alone (PluginInfo): the
+// ports' symbols, names, ranges, defaults, units and groups come from its parameter records, so
+// no plug-in instance is made.
 //
-// usage: korvel-lv2-turtle BUNDLE_DIR BINARY_NAME
+// usage: korvel-lv2-turtle BUNDLE_DIR BINARY_NAME PLUGIN_TURTLE_NAME
 
+#include "IPlug/PluginEntry.h"
 #include "bindings/lv2/IPlugLV2UI_Turtle.h"
 #include "bindings/lv2/IPlugLV2_Turtle.h"
 
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <string>
 
 namespace {
-
-constexpr const char* kPluginTurtle = "Korvel.ttl";
-constexpr const char* kLicense = "urn:pellwick:korvel:licence";
 
 bool WriteFile(const std::string& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -28,26 +26,21 @@ bool WriteFile(const std::string& path, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: korvel-lv2-turtle BUNDLE_DIR BINARY_NAME\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: korvel-lv2-turtle BUNDLE_DIR BINARY_NAME PLUGIN_TURTLE_NAME\n");
     return 2;
   }
-  const std::unique_ptr<IPlugLV2> plug(MakeLV2Plug());
-  if (!plug) {
-    std::fprintf(stderr, "korvel-lv2-turtle: the plug-in could not be created\n");
-    return 1;
-  }
+  const PluginDescription& plugin = PluginInfo();
   LV2BundleInfo info;
-  info.uri = LV2PluginUri();
   info.binary = argv[2];
-  info.license = kLicense;
   // Both plug-ins share the editor, an X11 UI in the same binary.
-  info.pluginExtra = LV2UiPluginTurtle(info.uri);
-  info.manifestExtra = LV2UiManifestTurtle(info.uri, info.binary);
+  info.pluginExtra = LV2UiPluginTurtle(plugin.lv2.uri);
+  info.manifestExtra = LV2UiManifestTurtle(plugin.lv2.uri, info.binary);
   info.manifestExtra.insert(info.manifestExtra.begin(), '\n');
   const std::string bundle = argv[1];
+  const std::string pluginTurtle = argv[3];
   const bool written =
-      WriteFile(bundle + "/manifest.ttl", LV2ManifestTurtle(info, kPluginTurtle)) &&
-      WriteFile(bundle + "/" + kPluginTurtle, LV2PluginTurtle(*plug, info));
+      WriteFile(bundle + "/manifest.ttl", LV2ManifestTurtle(plugin, info, pluginTurtle)) &&
+      WriteFile(bundle + "/" + pluginTurtle, LV2PluginTurtle(plugin, info));
   return written ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "TempDirectory.h"
 #include "editor/PWButton.h"
 #include "editor/PWBypassButton.h"
+#include "editor/PWCornerResizer.h"
 #include "editor/PWVintageKnob2.h"
 #include "platform/window/HeadlessScreen.h"
 
@@ -42,7 +43,7 @@ protected:
 // The full range takes 2.5 heights of the Drive ring's drawn rectangle (110 pixels plus the 5
 // below it that keep the read-out's descenders inside); with control held, four times that.
 TEST_F(EditorControls, KnobDragIsGearedAndControlMakesItFiner) {
-  const IControl* drive = G()->GetControl(1);
+  const IControl* drive = plug.ControlFor(kDrive);
   ASSERT_EQ(drive->rect.bottom - drive->rect.top, 115.0);
   const struct {
     int dy;
@@ -70,7 +71,7 @@ TEST(EditorResize, KnobRectanglesKeepTheirReadOutMarginAtEveryScale) {
     HeadlessScreen screen{{dpi, dpi}};
     EditorTestPlug plug{(folder.Path() / "presets").string()};
     IPlugGraphics* g = plug.Graphics();
-    IControl* drive = g->GetControl(1);
+    IControl* drive = plug.ControlFor(kDrive);
     const Rect fresh = drive->rect;
     const double s = g->QueryDpiScale();
     const auto dragDrive = [&] {
@@ -112,8 +113,8 @@ TEST_F(EditorControls, KnobWheelStepsAndStopsAtTheEnds) {
   EXPECT_DOUBLE_EQ(plug.Normalized(kDrive), 1.0);
   // The wheel moves the read-out too.
   G()->HandleMouseWheel(75, 85, kNone, 1);
-  EXPECT_FALSE(plug.ControlAt<PWVintageKnob2>(2)->ValueHidden());
-  EXPECT_TRUE(plug.ControlAt<PWVintageKnob2>(1)->ValueHidden());
+  EXPECT_FALSE(plug.ControlFor<PWVintageKnob2>(kOutput)->ValueHidden());
+  EXPECT_TRUE(plug.ControlFor<PWVintageKnob2>(kDrive)->ValueHidden());
 }
 
 TEST_F(EditorControls, AltClickRestoresTheValueTheKnobFirstReceived) {
@@ -125,7 +126,7 @@ TEST_F(EditorControls, AltClickRestoresTheValueTheKnobFirstReceived) {
   // A knob that never received a value has no default: alt only moves the read-out.
   auto* fresh = new PWVintageKnob2(&plug, G()->MakeScaledRect(20, 30, 110, 110), 0, "", true, false,
                                    1, false);
-  auto* partner = plug.ControlAt<PWVintageKnob2>(2);
+  auto* partner = plug.ControlFor<PWVintageKnob2>(kOutput);
   fresh->SetPartner(partner);
   G()->AttachControl(fresh);
   fresh->SetValueHidden(true);
@@ -141,7 +142,7 @@ TEST_F(EditorControls, AltClickRestoresTheValueTheKnobFirstReceived) {
 // a host value for it must repaint down to that baseline.
 TEST_F(EditorControls, HostValueForTheInnerKnobRepaintsItsReadOut) {
   DragVertically(75, 85, -10); // Output takes the read-out
-  auto* output = plug.ControlAt<PWVintageKnob2>(2);
+  auto* output = plug.ControlFor<PWVintageKnob2>(kOutput);
   ASSERT_FALSE(output->ValueHidden());
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 740, 190);
   G()->PaintRegion({0, 0, 740, 190}, surface);
@@ -164,7 +165,7 @@ TEST_F(EditorControls, RightClickOpensAFiveCharacterEntryThatSetsTheTypedValue) 
   screen.Click(window, {26, 85}, MouseButton::Right);
   const auto box = G()->GetTextEntryWindow();
   ASSERT_NE(box, korvel::window::WindowHandle::None);
-  auto* drive = plug.ControlAt<PWVintageKnob2>(1);
+  auto* drive = plug.ControlFor<PWVintageKnob2>(kDrive);
   EXPECT_EQ(drive->EntryRect(), (Rect{47.5, 124, 102.5, 139}));
   EXPECT_EQ(drive->textEntryMaxLength, 5);
   EXPECT_EQ(drive->textStyle.size, 12);
@@ -336,7 +337,7 @@ TEST_F(EditorControls, SwitchesToggleTheirParameterOnReleaseInOneGesture) {
 
 TEST_F(EditorControls, LampAtAnInBetweenValueTurnsOffOnTheNextClick) {
   G()->UpdateControlsFromParameter(kLowShelfBypass, 0.5, true);
-  auto* lamp = plug.ControlAt<PWBypassButton>(10);
+  auto* lamp = plug.ControlFor<PWBypassButton>(kLowShelfBypass);
   EXPECT_FALSE(lamp->LampLit());
   Click(156, 31);
   EXPECT_DOUBLE_EQ(plug.lastSent, 0.0);
@@ -354,7 +355,7 @@ TEST_F(EditorControls, ResizerScalesBetweenOneAndOneAndAHalf) {
   ASSERT_FALSE(plug.reportedSizes.empty());
   EXPECT_EQ(plug.reportedSizes.back(), (EditorTestPlug::Size{1110, 285}));
   // Controls follow from their design rectangles.
-  EXPECT_EQ(G()->GetControl(1)->targetRect, (Rect{30, 45, 195, 210}));
+  EXPECT_EQ(plug.ControlFor(kDrive)->targetRect, (Rect{30, 45, 195, 210}));
 
   const std::size_t reports = plug.reportedSizes.size();
   G()->HandleMouseDrag(x + 371, y, kLeft);
@@ -372,7 +373,7 @@ TEST_F(EditorControls, ResizerScalesBetweenOneAndOneAndAHalf) {
   G()->HandleMouseUp(x + 185, y, kLeft);
 
   // Left of the built size the editor never shrinks below it.
-  const int grip = static_cast<int>(G()->GetControl(25)->targetRect.left) + 4;
+  const int grip = static_cast<int>(plug.ControlsOf<PWCornerResizer>().at(0)->targetRect.left) + 4;
   G()->HandleMouseDown(grip, 230, kLeft);
   G()->HandleMouseDrag(grip - 185, 230, kLeft);
   EXPECT_DOUBLE_EQ(G()->Scale(), 1.0);

@@ -7,39 +7,31 @@
 #include "editor/PWPresetMenu.h"
 #include "editor/PWText.h"
 #include "editor/PWVintageKnob2.h"
+#include "editor/PresetBar.h"
 #include "platform/window/HeadlessScreen.h"
 
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using korvel::window::HeadlessScreen;
 
-// Attach order of the editor: the layout, then the preset bar's controls.
-enum ControlIndex {
-  kBackground = 0,
-  kDriveRing = 1,
-  kOutputCap = 2,
-  kLowShelfRing = 3,
-  kHighPassRing = 9,
-  kLowShelfLamp = 10,
-  kPhaseButton = 14,
-  kSoftTranKnob = 15,
-  kSoftTranLabel = 16,
-  kLogo = 17,
-  kProductName = 18,
-  kStrip = 19,
-  kPreviousButton = 20,
-  kNameBox = 23,
-  kPowerButton = 24,
-  kResizer = 25,
-  kControlCount = 26,
-};
+// The panel's controls and the preset bar's.
+constexpr int kControlCount = 26;
 
 struct Editor {
   explicit Editor(int dpi) : screen({dpi, dpi}), plug((folder.Path() / "presets").string()) {}
+  // The fixed label showing `text`.
+  PWText* Label(const std::string& text) const {
+    for (PWText* label : plug.ControlsOf<PWText>())
+      if (label->Text() == text) return label;
+    return nullptr;
+  }
   korvel::test::TempDirectory folder;
   HeadlessScreen screen;
   EditorTestPlug plug;
@@ -65,96 +57,117 @@ TEST(EditorLayout, FollowsThePixelDensity) {
     const auto scaled = [&](double x, double y, double w, double h) {
       return Rect{x * c.s, y * c.s, (x + w) * c.s, (y + h) * c.s};
     };
+    const std::vector<PWBackground*> backgrounds = editor.plug.ControlsOf<PWBackground>();
+    ASSERT_EQ(backgrounds.size(), 2u); // the panel's and the preset bar's strip
     const struct {
-      int index;
+      const char* what;
+      const IControl* control;
       Rect expected;
     } rects[] = {
-        {kBackground, scaled(0, 0, 740, 190)},    {kDriveRing, scaled(20, 30, 110, 110)},
-        {kOutputCap, scaled(42, 52, 66, 66)},     {kHighPassRing, scaled(540, 30, 110, 110)},
-        {kLowShelfLamp, scaled(140, 15, 32, 32)}, {kPhaseButton, scaled(667, 118, 56, 24)},
-        {kSoftTranKnob, scaled(664, 36, 64, 64)}, {kProductName, scaled(680, 0, 50, 30)},
-        {kStrip, scaled(0, 154, 740, 36)},        {kNameBox, scaled(262, 162, 250, 20)},
-        {kResizer, scaled(724, 174, 16, 16)},
+        {"panel", backgrounds[0], scaled(0, 0, 740, 190)},
+        {"Drive", editor.plug.ControlFor(kDrive), scaled(20, 30, 110, 110)},
+        {"Output", editor.plug.ControlFor(kOutput), scaled(42, 52, 66, 66)},
+        {"High Pass Freq", editor.plug.ControlFor(kHighPassFreq), scaled(540, 30, 110, 110)},
+        {"Low Shelf bypass", editor.plug.ControlFor(kLowShelfBypass), scaled(140, 15, 32, 32)},
+        {"Phase", editor.plug.ControlFor(kPhase), scaled(667, 118, 56, 24)},
+        {"Soft Tran", editor.plug.ControlFor(kSoftTran), scaled(664, 36, 64, 64)},
+        {"product name", editor.Label("Korvel"), scaled(680, 0, 50, 30)},
+        {"strip", backgrounds[1], scaled(0, 154, 740, 36)},
+        {"name box", editor.plug.ControlsOf<PWPresetMenu>().at(0), scaled(262, 162, 250, 20)},
+        {"resizer", editor.plug.ControlsOf<PWCornerResizer>().at(0), scaled(724, 174, 16, 16)},
     };
     for (const auto& r : rects) {
-      SCOPED_TRACE(r.index);
-      EXPECT_EQ(g->GetControl(r.index)->targetRect, r.expected);
+      SCOPED_TRACE(r.what);
+      ASSERT_NE(r.control, nullptr);
+      EXPECT_EQ(r.control->targetRect, r.expected);
     }
     // The power button keeps its 5-pixel margin at every density.
-    const Rect power = g->GetControl(kPowerButton)->targetRect;
+    const IControl* powerButton = editor.plug.ControlFor<PWPowerButton>(kBypass);
+    ASSERT_NE(powerButton, nullptr);
+    const Rect power = powerButton->targetRect;
     EXPECT_EQ(power.left, 5.0);
     EXPECT_EQ(power.right, 5.0 + 36 * c.s);
     EXPECT_EQ(power.bottom - power.top, std::trunc(34 * c.s));
     // A knob's drawn area reaches below it for the read-out's descenders.
-    EXPECT_EQ(g->GetControl(kDriveRing)->rect.bottom, 140 * c.s + std::trunc(5 * c.s));
+    EXPECT_EQ(editor.plug.ControlFor(kDrive)->rect.bottom, 140 * c.s + std::trunc(5 * c.s));
   }
 }
 
-TEST(EditorLayout, ControlsAreOfTheirClassesAndBoundToTheirParameters) {
+TEST(EditorLayout, EveryParameterHasOneControlOfItsClass) {
   Editor editor(96);
+  const IGraphics& g = *editor.plug.Graphics();
+  ASSERT_EQ(g.ControlCount(), kControlCount);
   const auto isKnob = [](IControl* c) { return dynamic_cast<PWVintageKnob2*>(c) != nullptr; };
   const auto isLamp = [](IControl* c) { return dynamic_cast<PWBypassButton*>(c) != nullptr; };
-  const auto isText = [](IControl* c) { return dynamic_cast<PWText*>(c) != nullptr; };
-  constexpr int kNoParameter = -1; // a control bound to no parameter
   const struct {
-    int index;
+    int param;
     std::function<bool(IControl*)> isClass;
-    int paramIdx;
   } rows[] = {
-      {kBackground, [](IControl* c) { return dynamic_cast<PWBackground*>(c) != nullptr; },
-       kNoParameter},
-      {kDriveRing, isKnob, kDrive},
-      {kOutputCap, isKnob, kOutput},
-      {kLowShelfRing, isKnob, kLowShelfFreq},
-      {4, isKnob, kLowShelfGain},
-      {5, isKnob, kMidFreq},
-      {6, isKnob, kMidGain},
-      {7, isKnob, kHighShelfFreq},
-      {8, isKnob, kHighShelfGain},
-      {kHighPassRing, isKnob, kHighPassFreq},
-      {kLowShelfLamp, isLamp, kLowShelfBypass},
-      {11, isLamp, kMidBypass},
-      {12, isLamp, kHighShelfBypass},
-      {13, isLamp, kHighPassBypass},
-      {kPhaseButton, [](IControl* c) { return dynamic_cast<PWFasicaButton*>(c) != nullptr; },
-       kPhase},
-      {kSoftTranLabel, isText, kNoParameter},
-      {kSoftTranKnob, isKnob, kSoftTran},
-      {kLogo, isText, kNoParameter},
-      {kProductName, isText, kNoParameter},
-      {kNameBox, [](IControl* c) { return dynamic_cast<PWPresetMenu*>(c) != nullptr; },
-       kNoParameter},
-      {kPowerButton, [](IControl* c) { return dynamic_cast<PWPowerButton*>(c) != nullptr; },
-       kBypass},
-      {kResizer, [](IControl* c) { return dynamic_cast<PWCornerResizer*>(c) != nullptr; },
-       kNoParameter},
+      {kDrive, isKnob},
+      {kLowShelfFreq, isKnob},
+      {kLowShelfGain, isKnob},
+      {kMidFreq, isKnob},
+      {kMidGain, isKnob},
+      {kHighShelfFreq, isKnob},
+      {kHighShelfGain, isKnob},
+      {kHighPassFreq, isKnob},
+      {kPhase, [](IControl* c) { return dynamic_cast<PWFasicaButton*>(c) != nullptr; }},
+      {kBypass, [](IControl* c) { return dynamic_cast<PWPowerButton*>(c) != nullptr; }},
+      {kLowShelfBypass, isLamp},
+      {kMidBypass, isLamp},
+      {kHighShelfBypass, isLamp},
+      {kHighPassBypass, isLamp},
+      {kOutput, isKnob},
+      {kSoftTran, isKnob},
   };
+  ASSERT_EQ(std::size(rows), static_cast<std::size_t>(kParameterCount));
+  int bound = 0;
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.index);
-    IControl* control = editor.plug.Graphics()->GetControl(row.index);
+    SCOPED_TRACE(row.param);
+    int controls = 0;
+    for (int i = 0; i < g.ControlCount(); ++i)
+      controls += g.GetControl(i)->paramIdx == row.param;
+    EXPECT_EQ(controls, 1);
+    bound += controls;
+    IControl* control = editor.plug.ControlFor(row.param);
     ASSERT_NE(control, nullptr);
     EXPECT_TRUE(row.isClass(control));
-    EXPECT_EQ(control->paramIdx, row.paramIdx);
   }
+  // The rest draw the panel and run the preset bar, bound to no parameter.
+  for (int i = 0; i < g.ControlCount(); ++i)
+    bound += g.GetControl(i)->paramIdx < 0;
+  EXPECT_EQ(bound, kControlCount);
+  EXPECT_NE(editor.Label("SOFTRAN"), nullptr);
+  EXPECT_NE(editor.Label(EditorSkin::glyphLogo), nullptr);
+  EXPECT_NE(editor.Label("Korvel"), nullptr);
+  EXPECT_EQ(editor.plug.ControlsOf<PWPresetButton>().size(), 3u);
+  EXPECT_EQ(editor.plug.ControlsOf<PWPresetMenu>().size(), 1u);
+  EXPECT_EQ(editor.plug.ControlsOf<PWCornerResizer>().size(), 1u);
+
   // Each ring and its cap point at each other; the cap starts without a read-out.
-  for (int ring : {1, 3, 5, 7}) {
-    auto* outer = editor.plug.ControlAt<PWVintageKnob2>(ring);
-    auto* inner = editor.plug.ControlAt<PWVintageKnob2>(ring + 1);
+  const std::pair<int, int> pairs[] = {{kDrive, kOutput},
+                                       {kLowShelfFreq, kLowShelfGain},
+                                       {kMidFreq, kMidGain},
+                                       {kHighShelfFreq, kHighShelfGain}};
+  for (const auto& [ring, cap] : pairs) {
+    SCOPED_TRACE(ring);
+    auto* outer = editor.plug.ControlFor<PWVintageKnob2>(ring);
+    auto* inner = editor.plug.ControlFor<PWVintageKnob2>(cap);
     EXPECT_EQ(outer->Partner(), inner);
     EXPECT_EQ(inner->Partner(), outer);
     EXPECT_FALSE(outer->ValueHidden());
     EXPECT_TRUE(inner->ValueHidden());
   }
-  EXPECT_EQ(editor.plug.ControlAt<PWVintageKnob2>(kHighPassRing)->Partner(), nullptr);
-  EXPECT_TRUE(editor.plug.ControlAt<PWVintageKnob2>(kSoftTranKnob)->ValueHidden());
+  EXPECT_EQ(editor.plug.ControlFor<PWVintageKnob2>(kHighPassFreq)->Partner(), nullptr);
+  EXPECT_TRUE(editor.plug.ControlFor<PWVintageKnob2>(kSoftTran)->ValueHidden());
 }
 
 // A click in the centre of a ring lands on its cap (attached later); the ring takes the rest.
 TEST(EditorLayout, ConcentricPairSplitsClicksAndMovesTheReadOut) {
   Editor editor(96);
   IPlugGraphics* g = editor.plug.Graphics();
-  auto* drive = editor.plug.ControlAt<PWVintageKnob2>(kDriveRing);
-  auto* output = editor.plug.ControlAt<PWVintageKnob2>(kOutputCap);
+  auto* drive = editor.plug.ControlFor<PWVintageKnob2>(kDrive);
+  auto* output = editor.plug.ControlFor<PWVintageKnob2>(kOutput);
   const MouseModifiers left{true, false, false, false, false};
 
   g->HandleMouseDown(75, 85, left);
@@ -245,7 +258,7 @@ TEST_F(EditorPicture, BackgroundGradientRunsFromSlateToNearBlack) {
 }
 
 TEST_F(EditorPicture, KnobPointerFollowsTheValue) {
-  auto* drive = editor.plug.ControlAt<PWVintageKnob2>(kDriveRing);
+  auto* drive = editor.plug.ControlFor<PWVintageKnob2>(kDrive);
   const double cx = drive->centerX, cy = drive->centerY, radius = 38.0; // inside 34.8..42.2
   const auto pointerAt = [&](double degrees) {
     const double a = degrees * M_PI / 180;
@@ -327,10 +340,13 @@ TEST(EditorPictureAtEveryDensity, PresetBarOutlinesAreOneCrispPixel) {
     Editor editor(dpi);
     IPlugGraphics* g = editor.plug.Graphics();
     const Canvas canvas(g);
-    for (int index :
-         {int{kPreviousButton}, kPreviousButton + 1, kPreviousButton + 2, int{kNameBox}}) {
-      SCOPED_TRACE(index);
-      const Rect r = g->GetControl(index)->rect;
+    std::vector<IControl*> outlined;
+    for (PWPresetButton* button : editor.plug.ControlsOf<PWPresetButton>())
+      outlined.push_back(button);
+    outlined.push_back(editor.plug.ControlsOf<PWPresetMenu>().at(0));
+    for (const IControl* control : outlined) {
+      SCOPED_TRACE(IndexOf(*g, control));
+      const Rect r = control->rect;
       const int midX = static_cast<int>((r.left + r.right) / 2);
       const int midY = static_cast<int>((r.top + r.bottom) / 2);
       // Pixels across the top edge (downwards) and across the left edge (rightwards).
@@ -363,7 +379,7 @@ TEST(EditorPictureAtEveryDensity, SoftTranLabelIsAboveTheKnobsShadow) {
     Editor editor(dpi);
     IPlugGraphics* g = editor.plug.Graphics();
     const Canvas canvas(g);
-    const Rect r = g->GetControl(kSoftTranLabel)->rect;
+    const Rect r = editor.Label("SOFTRAN")->rect;
     const int left = static_cast<int>(r.left), right = static_cast<int>(r.right);
     const int middle = (left + right) / 2, halfWidth = static_cast<int>(8 * g->QueryDpiScale());
     const auto brightest = [&](int y, int from, int to) {
@@ -389,7 +405,8 @@ TEST(EditorPictureAtEveryDensity, SoftTranLabelIsAboveTheKnobsShadow) {
     EXPECT_GT(lower, 150);
     EXPECT_NEAR(upper, lower, 8) << upper << " above " << lower;
     // Where the two overlap, clicks still go to the knob.
-    EXPECT_EQ(g->FindControlAt(middle, static_cast<int>(r.top) + 2), kSoftTranKnob);
+    EXPECT_EQ(g->FindControlAt(middle, static_cast<int>(r.top) + 2),
+              IndexOf(*g, editor.plug.ControlFor(kSoftTran)));
   }
 }
 
@@ -400,7 +417,7 @@ TEST(EditorPictureAtEveryDensity, LongPresetNameStaysInsideItsBox) {
     SCOPED_TRACE(dpi);
     Editor editor(dpi);
     IPlugGraphics* g = editor.plug.Graphics();
-    auto* box = editor.plug.ControlAt<PWPresetMenu>(kNameBox);
+    auto* box = editor.plug.ControlsOf<PWPresetMenu>().at(0);
     const Rect r = box->rect;
     const Canvas shortName(g);
     box->ShowText(std::string(80, 'W'));

@@ -5,12 +5,42 @@
 #include "editor/KorvelEditor.h"
 #include "editor/PresetBar.h"
 #include "equaliser/Korvel.h"
+#include "equaliser/KorvelInfo.h"
 #include "graphics/IPlugGraphics.h"
 #include "presets/PWPresetsManager.h"
 
 #include <memory>
 #include <string>
 #include <vector>
+
+// Finding the editor's controls by what they are, never by where the layout attached them.
+
+// The first control of `graphics` bound to parameter `param` that is a T, or null.
+template <class T = IControl>
+T* ControlFor(const IGraphics& graphics, int param) {
+  for (int i = 0; i < graphics.ControlCount(); ++i) {
+    IControl* c = graphics.GetControl(i);
+    if (c->paramIdx == param)
+      if (auto* t = dynamic_cast<T*>(c)) return t;
+  }
+  return nullptr;
+}
+
+// Every control of `graphics` that is a T, in attach order.
+template <class T>
+std::vector<T*> ControlsOf(const IGraphics& graphics) {
+  std::vector<T*> found;
+  for (int i = 0; i < graphics.ControlCount(); ++i)
+    if (auto* t = dynamic_cast<T*>(graphics.GetControl(i))) found.push_back(t);
+  return found;
+}
+
+// The position of `control` in `graphics` (what FindControlAt answers), or -1.
+inline int IndexOf(const IGraphics& graphics, const IControl* control) {
+  for (int i = 0; i < graphics.ControlCount(); ++i)
+    if (graphics.GetControl(i) == control) return i;
+  return -1;
+}
 
 // A plug-in core with Korvel's sixteen parameters and the full editor, built in the plug-in's
 // order (parameters, editor, presets manager, preset bar, first preset slot), with its presets in
@@ -19,8 +49,8 @@
 class EditorTestPlug : public IPlugBase {
 public:
   explicit EditorTestPlug(const std::string& presetsFolder)
-      : IPlugBase(Korvel::kParameterCount, "1-1 2-2", 1, "Korvel", "", "Pellwick", Korvel::kVersion,
-                  1, 1, 2, 0) {
+      : IPlugBase(Korvel::kParameterCount, KorvelInfo().channelConfig, 1, KorvelInfo().name, "",
+                  KorvelInfo().maker, KorvelInfo().version, 1, 1, 2, 0) {
     DefineParameters();
     KorvelEditor::Build(this);
     manager = std::make_unique<PWPresetsManager>(this, Korvel::kParameterCount, presetsFolder);
@@ -39,10 +69,6 @@ public:
   }
   void EndParameterGesture(int index) override { events.push_back(Event("end", index)); }
   void AnnouncePresetChange() override {}
-  int SamplePosition() override { return 0; }
-  double Tempo() override { return 0.0; }
-  void TimeSignature(int& numerator, int& denominator) override { numerator = denominator = 0; }
-  void GetTimeInfo(TimeInfo& info) override { info = TimeInfo{}; }
   void ReportEditorSize(int width, int height) override {
     reportedSizes.push_back({width, height});
   }
@@ -51,9 +77,13 @@ public:
   EditorSkin* Skin() const { return Graphics()->Skin(); }
   PresetBar* Bar() const { return bar.get(); }
   PWPresetsManager& Manager() const { return *manager; }
+  template <class T = IControl>
+  T* ControlFor(int param) const {
+    return ::ControlFor<T>(*Graphics(), param);
+  }
   template <class T>
-  T* ControlAt(int index) const {
-    return dynamic_cast<T*>(Graphics()->GetControl(index));
+  std::vector<T*> ControlsOf() const {
+    return ::ControlsOf<T>(*Graphics());
   }
   // The normalized value of parameter `index`.
   double Normalized(int index) const { return GetParameter(index)->Normalized(); }
@@ -77,7 +107,8 @@ public:
   std::vector<Size> reportedSizes;
 
 private:
-  // Korvel's own parameter records, so that their names, ranges and defaults have one home.
+  // Korvel's own parameter records (kKorvelParameters), so that their names, ranges and
+  // defaults have one home.
   void DefineParameters();
 
   std::unique_ptr<PWPresetsManager> manager;

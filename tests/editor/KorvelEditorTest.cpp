@@ -1,3 +1,4 @@
+#include "EditorTestPlug.h"
 #include "PictureCompare.h"
 #include "RecordingViewContainer.h"
 #include "TemporaryHome.h"
@@ -34,7 +35,8 @@ TEST_F(KorvelEditorTest, ConstructorBuildsTheEditorWithItsPresetBar) {
   ASSERT_NE(plug->GetPresetBar(), nullptr);
   EXPECT_EQ(plug->GetPresetBar()->Menu()->Caption(), "Default");
   // The controls start from the parameters' values, which are also their reset values.
-  const IControl* drive = graphics->GetControl(1);
+  const IControl* drive = ControlFor(*graphics, Korvel::kDrive);
+  ASSERT_NE(drive, nullptr);
   EXPECT_DOUBLE_EQ(drive->Value(), plug->GetParameter(Korvel::kDrive)->Normalized());
   EXPECT_DOUBLE_EQ(drive->DefaultValue(), drive->Value());
 }

@@ -17,7 +17,6 @@ using korvel::window::WindowHandle;
 constexpr MouseModifiers kLeft{true, false, false, false, false};
 // Centres of the bar's parts at 96 dpi.
 constexpr int kPreviousX = 213, kNextX = 243, kSaveX = 530, kNameX = 380, kBarY = 172;
-constexpr int kNameBox = 23;
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -221,7 +220,7 @@ TEST(PresetBar, StartsWithDefaultEvenWhenTheRebuildReportsAnError) {
   EditorTestPlug plug{(folder.Path() / "file" / "presets").string()};
   EXPECT_EQ(plug.Manager().GetLastMessage(), "Error: creating preset folder");
   EXPECT_EQ(plug.Bar()->Menu()->Caption(), "Default");
-  EXPECT_EQ(plug.Bar()->Menu(), plug.ControlAt<PWPresetMenu>(kNameBox));
+  EXPECT_EQ(plug.ControlsOf<PWPresetMenu>(), std::vector<PWPresetMenu*>{plug.Bar()->Menu()});
 }
 
 } // namespace

@@ -2,15 +2,18 @@
 
 #include "AllocationCounter.h"
 #include "KorvelTestSupport.h"
+#include "equaliser/KorvelParameters.h"
 #include "equaliser/engine/EqEngine.h"
 #include "presets/PWPresetsManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -118,6 +121,33 @@ TEST_F(KorvelTest, DefinesTheParameterTable) {
     } else {
       EXPECT_EQ(p.DisplayTextCount(), 0);
     }
+  }
+}
+
+// The plug-in's parameters are the table's records, which the bindings and the editor read: a
+// record that disagreed would give a host another range or unit than the plug-in uses.
+TEST_F(KorvelTest, ParametersAreTheTablesRecords) {
+  auto plug = Make();
+  ASSERT_EQ(kKorvelParameters.size(), static_cast<std::size_t>(plug->ParameterCount()));
+  const std::vector<int> frequencies = {Korvel::kLowShelfFreq, Korvel::kMidFreq,
+                                        Korvel::kHighShelfFreq, Korvel::kHighPassFreq};
+  for (const ParameterRecord& record : kKorvelParameters) {
+    SCOPED_TRACE(record.name);
+    const IPlugParameter* p = plug->GetParameter(record.index);
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->Name(), record.name);
+    EXPECT_EQ(p->Kind(), record.kind);
+    EXPECT_EQ(p->DefaultValue(), record.defaultValue);
+    EXPECT_EQ(p->MinValue(), record.minValue);
+    EXPECT_EQ(p->MaxValue(), record.maxValue);
+    EXPECT_EQ(p->Step(), record.step);
+    EXPECT_EQ(p->Shape(), record.shape);
+    EXPECT_STREQ(p->Label(), record.unit);
+    EXPECT_EQ(p->HertzDisplay(), record.hertzDisplay);
+    EXPECT_EQ(record.hostId, std::to_string(record.index + 1));
+    EXPECT_EQ(record.logarithmic,
+              std::find(frequencies.begin(), frequencies.end(), record.index) != frequencies.end());
+    EXPECT_NE(*record.group, '\0');
   }
 }
 

@@ -12,7 +12,7 @@ using window::WindowHandle;
 
 class Dialogs : public ::testing::Test {
 protected:
-  Dialogs() : graphics(new IPlugGraphics(&plug, nullptr)) {
+  Dialogs() : graphics(new IPlugGraphics(&plug, nullptr, kTestEditorWidth, kTestEditorHeight)) {
     control = new RecordingControl(&plug, {100, 50, 160, 80}, 0);
     control->promptDisabled = false;
     graphics->AttachControl(control);

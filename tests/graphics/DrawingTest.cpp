@@ -65,7 +65,7 @@ Rect InkBox(cairo_surface_t* image) {
 class Drawing : public ::testing::Test {
 protected:
   Drawing()
-      : graphics(new IPlugGraphics(&plug, nullptr)),
+      : graphics(new IPlugGraphics(&plug, nullptr, kTestEditorWidth, kTestEditorHeight)),
         surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 200)) {}
   ~Drawing() override { cairo_surface_destroy(surface); }
 

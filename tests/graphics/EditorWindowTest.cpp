@@ -22,7 +22,7 @@ TEST(EditorScale, FollowsTheScreenDensity) {
                        Case{96, 145, 1.25, 1.25, 925, 237}}) { // (96 + 145) / 2 = 120
     HeadlessScreen screen({c.dpiX, c.dpiY});
     GestureRecordingPlug plug;
-    auto* graphics = new IPlugGraphics(&plug, nullptr);
+    auto* graphics = new IPlugGraphics(&plug, nullptr, kTestEditorWidth, kTestEditorHeight);
     EXPECT_DOUBLE_EQ(graphics->QueryDpiScale(), c.scale) << c.dpiX << "x" << c.dpiY;
     EXPECT_DOUBLE_EQ(graphics->RawDpiScale(), c.raw);
     EXPECT_EQ(graphics->Width(), c.width);
@@ -61,7 +61,8 @@ TEST(EditorTimer, PeriodFollowsTheFrameRate) {
 
 class EditorWindow : public ::testing::Test {
 protected:
-  EditorWindow() : graphics(new IPlugGraphics(&plug, nullptr)) {}
+  EditorWindow()
+      : graphics(new IPlugGraphics(&plug, nullptr, kTestEditorWidth, kTestEditorHeight)) {}
 
   RecordingControl* Add(const Rect& r, int paramIdx = -1) {
     auto* control = new RecordingControl(&plug, r, paramIdx);
@@ -92,7 +93,7 @@ TEST_F(EditorWindow, OpensAsChildAndRegistersTheClassWhileOpen) {
   EXPECT_EQ(screen.GetFocus(), editor);
 
   GestureRecordingPlug otherPlug;
-  auto* other = new IPlugGraphics(&otherPlug, nullptr);
+  auto* other = new IPlugGraphics(&otherPlug, nullptr, kTestEditorWidth, kTestEditorHeight);
   other->OpenWindow(hostParent);
   EXPECT_EQ(IGraphicsWin::OpenWindowCount(), 2);
   graphics->CloseWindow();
@@ -244,7 +245,7 @@ TEST(EditorResize, GrowsTheParentChainUnlessFormatOneOrMdi) {
                        Case{kPluginFormatAAX, true, 20, 0}}) {
     HeadlessScreen screen;
     GestureRecordingPlug plug(c.format);
-    auto* graphics = new IPlugGraphics(&plug, nullptr);
+    auto* graphics = new IPlugGraphics(&plug, nullptr, kTestEditorWidth, kTestEditorHeight);
     const WindowHandle top = screen.CreateFrame({0, 0, 1000, 600});
     const WindowHandle grandparent = screen.CreateFrame({0, 0, 900, 500}, top);
     const std::uint32_t style =

@@ -12,6 +12,10 @@
 
 namespace korvel::test {
 
+// The design size of the tests' editors, in logical pixels.
+constexpr double kTestEditorWidth = 740.0;
+constexpr double kTestEditorHeight = 190.0;
+
 // A plug-in core that records what the editor tells it. Parameters: 0 "Gain"
 // (-12..12 dB, step 0.1), 1 "Mix" (0..100, step 1), 2 "Bypass" (bool), 3 "Mode"
 // (bool with the texts "Warm" and "Cold" added for 0 and 1).

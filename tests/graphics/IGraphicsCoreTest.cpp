@@ -8,7 +8,8 @@ namespace {
 
 class GraphicsCore : public ::testing::Test {
 protected:
-  GraphicsCore() : graphics(new IPlugGraphics(&plug, nullptr)) {}
+  GraphicsCore()
+      : graphics(new IPlugGraphics(&plug, nullptr, kTestEditorWidth, kTestEditorHeight)) {}
 
   RecordingControl* Add(const Rect& r, int paramIdx = -1) {
     auto* control = new RecordingControl(&plug, r, paramIdx);

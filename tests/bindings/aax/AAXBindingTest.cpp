@@ -1,11 +1,12 @@
 // The binding over a small plug-in of the tests' own: parameter bridge, gestures, render path,
 // chunks and description, with the host's side played by the host library's objects.
 
+#include "IPlug/PluginEntry.h"
+#include "RecordingEditor.h"
+#include "RecordingViewContainer.h"
 #include "bindings/aax/AAX_CIPlugTaperDelegate.h"
 #include "bindings/aax/IPlugAAX.h"
 #include "bindings/aax/IPlugAAX_Describe.h"
-#include "RecordingEditor.h"
-#include "RecordingViewContainer.h"
 #include "graphics/IGraphics.h"
 #include "host/HostAutomation.h"
 #include "host/HostController.h"
@@ -485,11 +486,20 @@ TEST(AAXDescription, StemFormatsCarryTheChannelCount) {
 
 } // namespace
 
-// The description's creation procedure builds the tests' plug-in.
-IPlugAAX* MakePlug() {
-  return new BindingPlug;
+// The binding's two needs from a plug-in, for the tests' own: its description and its factory.
+const PluginDescription& PluginInfo() {
+  static const PluginDescription description = [] {
+    PluginDescription d;
+    d.name = "Binding Test";
+    d.maker = "Tester";
+    d.version = 0x010203;
+    d.channelConfig = "1-1 2-2";
+    d.latencySamples = BindingPlug::kLatency;
+    return d;
+  }();
+  return description;
 }
 
-int PlugLatencySamples() {
-  return BindingPlug::kLatency;
+IPlugBase* MakePlugin() {
+  return new BindingPlug;
 }

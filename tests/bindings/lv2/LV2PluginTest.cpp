@@ -6,10 +6,12 @@
 #include "BypassToggle.h"
 #include "LV2TestSupport.h"
 #include "equaliser/Korvel.h"
+#include "equaliser/KorvelParameters.h"
 #include "host/AudioFile.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -17,9 +19,12 @@
 #include <limits>
 #include <lv2/core/lv2.h>
 #include <lv2/log/log.h>
+#include <lv2/port-groups/port-groups.h>
+#include <lv2/port-props/port-props.h>
 #include <lv2/state/state.h>
 #include <lv2/units/units.h>
 #include <sys/wait.h>
+#include <tuple>
 
 namespace korvel::test {
 namespace {
@@ -130,17 +135,20 @@ TEST_F(KorvelLV2, ListsBothPluginsWithPortsFromTheParameterRecords) {
   LilvNode* hardRT = host.NewUri(LV2_CORE__hardRTCapable);
   LilvNode* stateInterface = host.NewUri(LV2_STATE__interface);
 
+  // Hosts that list both plug-ins in one list tell them apart by name.
   const struct {
     const char* uri;
+    const char* name;
     int channels;
     std::vector<std::string> audio;
-  } plugins[] = {{kStereoUri, 2, {"in_l", "in_r", "out_l", "out_r"}}, {kMonoUri, 1, {"in", "out"}}};
+  } plugins[] = {{kStereoUri, "Korvel", 2, {"in_l", "in_r", "out_l", "out_r"}},
+                 {kMonoUri, "Korvel Mono", 1, {"in", "out"}}};
   for (const auto& expected : plugins) {
     SCOPED_TRACE(expected.uri);
     const LilvPlugin* plugin = host.Plugin(expected.uri);
     ASSERT_NE(plugin, nullptr);
     LilvNode* name = lilv_plugin_get_name(plugin);
-    EXPECT_EQ(NodeText(name), "Korvel");
+    EXPECT_EQ(NodeText(name), expected.name);
     lilv_node_free(name);
     LilvNode* author = lilv_plugin_get_author_name(plugin);
     EXPECT_EQ(NodeText(author), "Pellwick");
@@ -190,6 +198,109 @@ TEST_F(KorvelLV2, ListsBothPluginsWithPortsFromTheParameterRecords) {
     EXPECT_EQ(lilv_plugin_get_latency_port_index(plugin), static_cast<std::uint32_t>(2 * c + 17));
   }
   for (LilvNode* node : {unitPredicate, toggled, enabled, controlInput, hardRT, stateInterface})
+    lilv_node_free(node);
+}
+
+// The table's symbols are the ports' symbols, those of the first LV2 release: a renamed
+// parameter keeps its port, so saved sessions keep their values.
+TEST_F(KorvelLV2, PortSymbolsAreTheTablesStableSymbols) {
+  const std::unique_ptr<Korvel> plug(CreateKorvel());
+  ASSERT_TRUE(plug);
+  ASSERT_EQ(std::size(kSymbols), kKorvelParameters.size());
+  const LilvPlugin* plugin = host.Plugin(kStereoUri);
+  ASSERT_NE(plugin, nullptr);
+  for (std::size_t i = 0; i < kKorvelParameters.size(); ++i) {
+    const ParameterRecord& record = kKorvelParameters[i];
+    SCOPED_TRACE(kSymbols[i]);
+    EXPECT_EQ(record.index, static_cast<int>(i));
+    EXPECT_STREQ(record.symbol, kSymbols[i]);
+    EXPECT_STREQ(plug->GetParameter(record.index)->Name(), record.name);
+    const LilvPort* port = lilv_plugin_get_port_by_index(plugin, 4 + static_cast<std::uint32_t>(i));
+    EXPECT_EQ(NodeText(lilv_port_get_symbol(plugin, port)), kSymbols[i]);
+  }
+}
+
+// Hosts draw the frequencies' sliders and lanes logarithmically and show the controls in the
+// editor's groups; the audio ports form a stereo (or mono) input and output.
+TEST_F(KorvelLV2, PortsCarryTheirGroupsAndLogarithmicFrequencies) {
+  const char* groups[] = {"Input",      "Low Shelf",  "Low Shelf",  "Mid",
+                          "Mid",        "High Shelf", "High Shelf", "High Pass",
+                          "Input",      "Output",     "Low Shelf",  "Mid",
+                          "High Shelf", "High Pass",  "Output",     "Output"};
+  const std::vector<int> logarithmic = {Korvel::kLowShelfFreq, Korvel::kMidFreq,
+                                        Korvel::kHighShelfFreq, Korvel::kHighPassFreq};
+  LilvWorld* world = host.World();
+  LilvNode* groupPredicate = host.NewUri(LV2_PORT_GROUPS__group);
+  LilvNode* logProperty = host.NewUri(LV2_PORT_PROPS__logarithmic);
+  LilvNode* name = host.NewUri(LV2_CORE__name);
+  LilvNode* type = host.NewUri("http://www.w3.org/1999/02/22-rdf-syntax-ns#type");
+  LilvNode* designation = host.NewUri(LV2_CORE__designation);
+  LilvNode* mainInput = host.NewUri(LV2_PORT_GROUPS__mainInput);
+  LilvNode* mainOutput = host.NewUri(LV2_PORT_GROUPS__mainOutput);
+  // The name of the one group the port is in (the caller frees it), or null.
+  const auto groupNameOf = [&](const LilvPlugin* plugin, const LilvPort* port) -> LilvNode* {
+    LilvNodes* values = lilv_port_get_value(plugin, port, groupPredicate);
+    const LilvNode* group = values && lilv_nodes_size(values) == 1
+                                ? lilv_nodes_get(values, lilv_nodes_begin(values))
+                                : nullptr;
+    LilvNode* groupName = group ? lilv_world_get(world, group, name, nullptr) : nullptr;
+    lilv_nodes_free(values);
+    return groupName;
+  };
+  const struct {
+    const char* uri;
+    int channels;
+    const char* groupClass;
+    std::vector<std::string> designations;
+  } plugins[] = {{kStereoUri,
+                  2,
+                  LV2_PORT_GROUPS__StereoGroup,
+                  {LV2_PORT_GROUPS__left, LV2_PORT_GROUPS__right}},
+                 {kMonoUri, 1, LV2_PORT_GROUPS__MonoGroup, {LV2_PORT_GROUPS__center}}};
+  for (const auto& expected : plugins) {
+    SCOPED_TRACE(expected.uri);
+    const LilvPlugin* plugin = host.Plugin(expected.uri);
+    ASSERT_NE(plugin, nullptr);
+    const int c = expected.channels;
+    for (const auto& [predicate, firstPort, groupName] :
+         {std::tuple{mainInput, 0, "Input"}, std::tuple{mainOutput, c, "Output"}}) {
+      LilvNodes* mains = lilv_plugin_get_value(plugin, predicate);
+      ASSERT_EQ(mains ? lilv_nodes_size(mains) : 0u, 1u);
+      const LilvNode* main = lilv_nodes_get(mains, lilv_nodes_begin(mains));
+      LilvNode* groupClass = host.NewUri(expected.groupClass);
+      EXPECT_TRUE(lilv_world_ask(world, main, type, groupClass));
+      lilv_node_free(groupClass);
+      for (int i = 0; i < c; ++i) {
+        SCOPED_TRACE(firstPort + i);
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, firstPort + i);
+        LilvNodes* values = lilv_port_get_value(plugin, port, groupPredicate);
+        ASSERT_EQ(values ? lilv_nodes_size(values) : 0u, 1u);
+        EXPECT_TRUE(lilv_node_equals(lilv_nodes_get(values, lilv_nodes_begin(values)), main));
+        lilv_nodes_free(values);
+        LilvNodes* designations = lilv_port_get_value(plugin, port, designation);
+        EXPECT_EQ(designations
+                      ? NodeText(lilv_nodes_get(designations, lilv_nodes_begin(designations)))
+                      : "",
+                  expected.designations[static_cast<std::size_t>(i)]);
+        lilv_nodes_free(designations);
+        LilvNode* text = lilv_world_get(world, main, name, nullptr);
+        EXPECT_EQ(NodeText(text), groupName);
+        lilv_node_free(text);
+      }
+      lilv_nodes_free(mains);
+    }
+    for (int i = 0; i < 16; ++i) {
+      SCOPED_TRACE(kSymbols[i]);
+      const LilvPort* port = lilv_plugin_get_port_by_index(plugin, 2 * c + i);
+      LilvNode* groupName = groupNameOf(plugin, port);
+      EXPECT_EQ(NodeText(groupName), groups[i]);
+      lilv_node_free(groupName);
+      EXPECT_EQ(lilv_port_has_property(plugin, port, logProperty),
+                std::find(logarithmic.begin(), logarithmic.end(), i) != logarithmic.end());
+    }
+  }
+  for (LilvNode* node :
+       {groupPredicate, logProperty, name, type, designation, mainInput, mainOutput})
     lilv_node_free(node);
 }
 
