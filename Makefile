@@ -4,7 +4,8 @@
 #   make demo   the main job: render demo audio through the built plug-in module
 #   make bench  build and run the benchmarks
 #   make bench-peers  install the peer LV2 plug-ins, run Korvel's LV2 build beside them
-#   make install  put the LV2 bundle in ~/.lv2 (or LV2_INSTALL_DIR)
+#   make install  put the LV2 bundle in ~/.lv2 (or LV2_INSTALL_DIR) and the VST3 bundle in ~/.vst3
+#                 (or VST3_INSTALL_DIR)
 
 JOBS        ?= $(shell nproc)
 BUILD       ?= build
@@ -13,6 +14,7 @@ TSAN_BUILD  ?= build-tsan
 BENCH_BUILD ?= build-bench
 CMAKE_FLAGS ?=
 LV2_INSTALL_DIR ?= $(HOME)/.lv2
+VST3_INSTALL_DIR ?= $(HOME)/.vst3
 
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -106,6 +108,10 @@ install: build
 	cmake -E rm -rf "$(LV2_INSTALL_DIR)/Korvel.lv2"
 	cmake -E copy_directory $(BUILD)/plugins/Korvel.lv2 "$(LV2_INSTALL_DIR)/Korvel.lv2"
 	@echo "installed: $(LV2_INSTALL_DIR)/Korvel.lv2"
+	cmake -E make_directory "$(VST3_INSTALL_DIR)"
+	cmake -E rm -rf "$(VST3_INSTALL_DIR)/Korvel.vst3"
+	cmake -E copy_directory $(BUILD)/plugins/Korvel.vst3 "$(VST3_INSTALL_DIR)/Korvel.vst3"
+	@echo "installed: $(VST3_INSTALL_DIR)/Korvel.vst3"
 
 format:
 	find IPlug bindings equaliser presets graphics editor platform host tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null \

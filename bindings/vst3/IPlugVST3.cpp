@@ -470,7 +470,7 @@ tresult IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized,
   if (string == nullptr || std::isnan(valueNormalized)) return kInvalidArgument;
   const double n = Clamp01(valueNormalized);
   if (id == kBypassId) {
-    CopyText16(n >= 0.5 ? "On" : "Off", string, 128);
+    CopyText16(n >= 0.5 ? "on" : "off", string, 128);
     return kResultOk;
   }
   const IPlugParameter* p = GetParameter(IndexOfId(id));
@@ -485,8 +485,10 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& 
   if (string == nullptr) return kInvalidArgument;
   const std::string text = ToUtf8(string);
   if (id == kBypassId) {
-    if (text != "On" && text != "Off") return kResultFalse;
-    valueNormalized = text == "On" ? 1.0 : 0.0;
+    // The texts it shows, and as the plug-in's own switches read them.
+    const bool on = text == "on" || text == "On";
+    if (!on && text != "off" && text != "Off") return kResultFalse;
+    valueNormalized = on ? 1.0 : 0.0;
     return kResultOk;
   }
   const IPlugParameter* p = GetParameter(IndexOfId(id));
