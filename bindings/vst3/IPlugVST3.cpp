@@ -19,17 +19,18 @@ constexpr const char* kBypassTitle = "Master Bypass";
 // Bytes read from a host's stream at a time.
 constexpr int32 kStreamPiece = 4096;
 
-// Every byte of `stream` up to `limit`; false when the stream fails or holds more.
+// Every byte of `stream` up to `limit`; false when the stream holds more. Hosts' streams differ
+// at the end: some answer a read past it with the bytes left and success, others with the bytes
+// left and a failure, so the bytes read count either way and a short read ends the state.
 bool ReadAll(IBStream* stream, int limit, StateChunk& chunk) {
   if (stream == nullptr) return false;
   std::uint8_t piece[kStreamPiece];
   for (;;) {
     int32 read = 0;
-    if (stream->read(piece, kStreamPiece, &read) != kResultOk) return false;
-    if (read <= 0) return true;
-    if (read > kStreamPiece || chunk.Size() + read > limit) return false;
-    chunk.AppendBytes(piece, read);
-    if (read < kStreamPiece) return true;
+    const tresult result = stream->read(piece, kStreamPiece, &read);
+    if (read < 0 || read > kStreamPiece || chunk.Size() + read > limit) return false;
+    if (read > 0) chunk.AppendBytes(piece, read);
+    if (result != kResultOk || read < kStreamPiece) return true;
   }
 }
 
@@ -221,8 +222,16 @@ tresult IPlugVST3::GetComponentState(IBStream* stream) {
 
 bool IPlugVST3::LoadComponentState(IBStream* stream) {
   StateChunk chunk;
+  if (!ReadAll(stream, kMaxStateBytes, chunk)) return false;
+  // The host restores the values and reads them back itself: the preset name the state brings
+  // is no preset change to report to it.
+  struct Restoring {
+    bool& flag;
+    explicit Restoring(bool& f) : flag(f) { flag = true; }
+    ~Restoring() { flag = false; }
+  } restoring(restoringState);
   // The plug-in checks the whole state before it changes anything.
-  if (!ReadAll(stream, kMaxStateBytes, chunk) || LoadState(chunk, 0) <= 0) return false;
+  if (LoadState(chunk, 0) <= 0) return false;
   RefreshParameterControls();
   return true;
 }
@@ -233,7 +242,6 @@ tresult IPlugVST3::SetComponentState(IBStream* stream) {
   } catch (...) {
     return kOutOfMemory;
   }
-  if (handler) handler->restartComponent(kParamValuesChanged);
   return kResultOk;
 }
 
@@ -572,7 +580,7 @@ void IPlugVST3::EndParameterGesture(int index) {
 }
 
 void IPlugVST3::AnnouncePresetChange() {
-  if (handler == nullptr) return;
+  if (handler == nullptr || restoringState) return;
   for (int i = 0; i < ParameterCount(); ++i) {
     BeginParameterGesture(i);
     SendParameterToHost(i, GetParameter(i)->Normalized());

@@ -142,7 +142,8 @@ public:
   void SendParameterToHost(int index, double normalized) override;
   // [ui thread]
   void EndParameterGesture(int index) override;
-  // Every value goes to the host as an edit, and the host reads the values again.
+  // Every value goes to the host as an edit, and the host reads the values again; nothing while a
+  // state the host gave loads.
   // [ui thread]
   void AnnouncePresetChange() override;
   // The open view asks the host's frame for the size.
@@ -186,6 +187,8 @@ private:
   std::atomic<vst3::uint32> references{1};
   vst3::IComponentHandler* handler = nullptr;
   IPlugVST3View* openView = nullptr;
+  // While a component state loads (host thread).
+  bool restoringState = false;
   bool (*supportsRate)(double) = nullptr;
 
   // Set up before processing starts.

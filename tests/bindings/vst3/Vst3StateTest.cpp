@@ -62,9 +62,9 @@ TEST_F(KorvelVst3State, TheComponentStateCarriesEveryValueToAnotherInstance) {
   target->Handler().calls.clear();
   ASSERT_EQ(target->SetComponentState(state), kResultOk);
   EXPECT_EQ(Values(*target), Values(*source));
-  // The host is told to read the values again.
-  ASSERT_FALSE(target->Handler().calls.empty());
-  EXPECT_EQ(target->Handler().calls.back().kind, 'r');
+  // The host restores and reads the values itself: the preset name the state brings is not
+  // reported back as edits, which would reach the processing after the state and undo it.
+  EXPECT_TRUE(target->Handler().calls.empty());
   EXPECT_EQ(target->ComponentState(), state);
   const Audio input = Noise(2, 4096);
   ExpectSameAudio(target->Render(input, {512}), source->Render(input, {512}), "restored");
