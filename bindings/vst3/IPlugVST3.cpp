@@ -87,6 +87,11 @@ bool IPlugVST3::Setup(int channelCount, const PluginDescription& info, const Uid
   ConnectInputs(channels, InputCount() - channels, false);
   ConnectOutputs(0, channels, true);
   ConnectOutputs(channels, OutputCount() - channels, false);
+  // 64-bit blocks before the host activates the component run at the default block size.
+  for (std::size_t c = 0; c < inputScratch.size(); ++c) {
+    inputScratch[c].assign(static_cast<std::size_t>(BlockSize()), 0.0);
+    spareOutput[c].assign(static_cast<std::size_t>(BlockSize()), 0.0);
+  }
   parameterIds.assign(static_cast<std::size_t>(ParameterCount()), 0);
   for (int i = 0; i < ParameterCount(); ++i) {
     const auto index = static_cast<std::size_t>(i);

@@ -1,14 +1,13 @@
 # Runs Ardour's VST3 scanner on BUNDLE with HOME at HOME_DIR (emptied first) and fails unless it
 # lists both Korvel classes with the vendor, category and bus counts and reports no error.
-#   cmake -DSCANNER=... -DLIBRARY_PATH=... -DBUNDLE=... -DHOME_DIR=... [-DTOOL_ENVIRONMENT=...]
-#         -P RunArdourScanner.cmake
+#   cmake -DSCANNER=... -DLIBRARY_PATH=... -DBUNDLE=... -DHOME_DIR=... -P RunArdourScanner.cmake
 if(NOT EXISTS ${SCANNER})
   message(FATAL_ERROR "Ardour's VST3 scanner is not installed (${SCANNER}); scripts/install-deps installs it")
 endif()
 file(REMOVE_RECURSE ${HOME_DIR})
 file(MAKE_DIRECTORY ${HOME_DIR})
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env HOME=${HOME_DIR} LD_LIBRARY_PATH=${LIBRARY_PATH} ${TOOL_ENVIRONMENT}
+  COMMAND ${CMAKE_COMMAND} -E env HOME=${HOME_DIR} LD_LIBRARY_PATH=${LIBRARY_PATH}
           ${SCANNER} -v -f ${BUNDLE}
   OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
 set(all "${output}${errors}")
