@@ -413,6 +413,10 @@ TEST_F(KorvelVst3, ProcessWithEveryParameterMovingTakesNoLockAndAllocatesNothing
       // Longer than the announced maximum: processed in slices.
       run(2048, changes[0], false);
       run(0, changes[1], false);
+      // Hosts stop and start processing on the audio thread.
+      instance->Processor()->setProcessing(0);
+      instance->Processor()->setProcessing(1);
+      run(512, changes[0], true);
       EXPECT_EQ(counter.Count(), 0u);
       EXPECT_EQ(counter.Locks(), 0u);
     }
