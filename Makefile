@@ -4,8 +4,8 @@
 #   make demo   the main job: render demo audio through the built plug-in module
 #   make bench  build and run the benchmarks
 #   make bench-peers  install the peer LV2 plug-ins, run Korvel's LV2 build beside them
-#   make install  put the LV2 bundle in ~/.lv2 (or LV2_INSTALL_DIR) and Korvel.clap in ~/.clap
-#                 (or CLAP_INSTALL_DIR)
+#   make install  put the LV2 bundle in ~/.lv2, the VST3 bundle in ~/.vst3 and Korvel.clap in
+#                 ~/.clap (or LV2_INSTALL_DIR, VST3_INSTALL_DIR, CLAP_INSTALL_DIR)
 
 JOBS        ?= $(shell nproc)
 BUILD       ?= build
@@ -14,6 +14,7 @@ TSAN_BUILD  ?= build-tsan
 BENCH_BUILD ?= build-bench
 CMAKE_FLAGS ?=
 LV2_INSTALL_DIR ?= $(HOME)/.lv2
+VST3_INSTALL_DIR ?= $(HOME)/.vst3
 CLAP_INSTALL_DIR ?= $(HOME)/.clap
 
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
@@ -108,6 +109,10 @@ install: build
 	cmake -E rm -rf "$(LV2_INSTALL_DIR)/Korvel.lv2"
 	cmake -E copy_directory $(BUILD)/plugins/Korvel.lv2 "$(LV2_INSTALL_DIR)/Korvel.lv2"
 	@echo "installed: $(LV2_INSTALL_DIR)/Korvel.lv2"
+	cmake -E make_directory "$(VST3_INSTALL_DIR)"
+	cmake -E rm -rf "$(VST3_INSTALL_DIR)/Korvel.vst3"
+	cmake -E copy_directory $(BUILD)/plugins/Korvel.vst3 "$(VST3_INSTALL_DIR)/Korvel.vst3"
+	@echo "installed: $(VST3_INSTALL_DIR)/Korvel.vst3"
 	cmake -E make_directory "$(CLAP_INSTALL_DIR)"
 	cmake -E copy $(BUILD)/plugins/Korvel.clap "$(CLAP_INSTALL_DIR)/Korvel.clap"
 	@echo "installed: $(CLAP_INSTALL_DIR)/Korvel.clap"

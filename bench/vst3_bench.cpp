@@ -1,0 +1,160 @@
+// A block of Korvel as a VST3 host runs it: process() on an instance made through the bundle's
+// factory (float buffers bound and converted around the engine, or 64-bit buffers handed to it),
+// beside EqEngine::ProcessStereo on the same signal and settings, so the binding's cost is the
+// difference. Stereo, 48 kHz, 512 frames, the default parameters, no parameter changes.
+#include "TemporaryHome.h"
+#include "equaliser/engine/EqEngine.h"
+#include "equaliser/engine/KorvelParameters.h"
+#include "platform/vst3/Vst3Factory.h"
+#include "platform/vst3/Vst3Processing.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+// The plug-in's parameters at their defaults.
+constexpr double kDefaults[kParameterCount] = {0, 155, 0, 4.1, 0, 11, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr double kRanges[kParameterCount][2] = {
+    {-12, 12}, {10, 300}, {-12, 12}, {0.3, 8}, {-12, 12}, {6, 16}, {-12, 12}, {5, 1000},
+    {0, 1},    {0, 1},    {0, 1},    {0, 1},   {0, 1},    {0, 1},  {-12, 12}, {0, 1}};
+// The stereo class's id (the description's first processor id).
+constexpr std::uint8_t kStereoClass[16] = {0x8F, 0x9E, 0x5E, 0x7C, 0xB6, 0xBF, 0xE1, 0x2D,
+                                           0xA7, 0xC5, 0xAE, 0xAE, 0xDD, 0x75, 0x5E, 0x12};
+
+// An eighth of a second of noise and tones per channel, played in a loop block by block.
+std::vector<double> MakeSignal(int channel) {
+  const int n = static_cast<int>(kRate) / 8 / kBlock * kBlock;
+  std::vector<double> v(static_cast<std::size_t>(n));
+  std::uint32_t seed = 12345u + static_cast<std::uint32_t>(channel);
+  for (int i = 0; i < n; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+    v[static_cast<std::size_t>(i)] =
+        0.3 * noise + 0.4 * std::sin(2.0 * M_PI * (220.0 + 110.0 * channel) * i / kRate);
+  }
+  return v;
+}
+
+void Count(benchmark::State& state) {
+  const double frames = static_cast<double>(state.iterations()) * kBlock;
+  state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  state.counters["realtime_factor"] =
+      benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+}
+
+void EngineStereo(benchmark::State& state) {
+  EqEngine engine(kRate);
+  for (int i = 0; i < kParameterCount; ++i)
+    engine.SetParameter(i, kDefaults[i],
+                        (kDefaults[i] - kRanges[i][0]) / (kRanges[i][1] - kRanges[i][0]), kRate);
+  const std::vector<double> inL = MakeSignal(0), inR = MakeSignal(1);
+  std::vector<double> outL(kBlock), outR(kBlock);
+  std::size_t position = 0;
+  for (auto _ : state) {
+    const double* ins[] = {inL.data() + position, inR.data() + position};
+    double* outs[] = {outL.data(), outR.data()};
+    engine.ProcessStereo(ins, outs, kBlock);
+    benchmark::DoNotOptimize(outL.data());
+    benchmark::DoNotOptimize(outR.data());
+    position = (position + kBlock) % inL.size();
+  }
+  Count(state);
+}
+
+vst3::IPluginFactory* Factory() {
+  static vst3::IPluginFactory* factory = [] {
+    static const korvel::test::TemporaryHome home; // the presets folder goes below it
+    void* library = dlopen(KORVEL_VST3_BINARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library) std::abort();
+    auto entry = reinterpret_cast<vst3::GetFactoryProc>(dlsym(library, "GetPluginFactory"));
+    if (!entry) std::abort();
+    return entry();
+  }();
+  return factory;
+}
+
+// One instance, set up for `sampleSize` and started as a host starts it.
+struct Instance {
+  vst3::IComponent* component = nullptr;
+  vst3::IAudioProcessor* processor = nullptr;
+
+  explicit Instance(vst3::int32 sampleSize) {
+    void* object = nullptr;
+    if (Factory()->createInstance(reinterpret_cast<const char*>(kStereoClass),
+                                  vst3::IComponent::iid.Text(), &object) != vst3::kResultOk)
+      std::abort();
+    component = static_cast<vst3::IComponent*>(object);
+    component->initialize(nullptr);
+    if (component->queryInterface(vst3::IAudioProcessor::iid.Text(), &object) != vst3::kResultOk)
+      std::abort();
+    processor = static_cast<vst3::IAudioProcessor*>(object);
+    vst3::ProcessSetup setup{vst3::kRealtime, sampleSize, kBlock, kRate};
+    if (processor->setupProcessing(setup) != vst3::kResultOk) std::abort();
+    component->setActive(1);
+    processor->setProcessing(1);
+  }
+  ~Instance() {
+    processor->setProcessing(0);
+    component->setActive(0);
+    processor->release();
+    component->terminate();
+    component->release();
+  }
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+};
+
+template <typename Sample>
+void Vst3Process(benchmark::State& state) {
+  constexpr bool wide = sizeof(Sample) == sizeof(double);
+  Instance instance(wide ? vst3::kSample64 : vst3::kSample32);
+  std::vector<Sample> inL, inR;
+  for (const double s : MakeSignal(0))
+    inL.push_back(static_cast<Sample>(s));
+  for (const double s : MakeSignal(1))
+    inR.push_back(static_cast<Sample>(s));
+  std::vector<Sample> outL(kBlock), outR(kBlock);
+  Sample* ins[2] = {};
+  Sample* outs[2] = {outL.data(), outR.data()};
+  vst3::AudioBusBuffers inBus{};
+  inBus.numChannels = 2;
+  vst3::AudioBusBuffers outBus{};
+  outBus.numChannels = 2;
+  if constexpr (wide) {
+    inBus.channelBuffers64 = ins;
+    outBus.channelBuffers64 = outs;
+  } else {
+    inBus.channelBuffers32 = ins;
+    outBus.channelBuffers32 = outs;
+  }
+  vst3::ProcessData data{};
+  data.symbolicSampleSize = wide ? vst3::kSample64 : vst3::kSample32;
+  data.numSamples = kBlock;
+  data.numInputs = 1;
+  data.numOutputs = 1;
+  data.inputs = &inBus;
+  data.outputs = &outBus;
+  std::size_t position = 0;
+  for (auto _ : state) {
+    ins[0] = inL.data() + position;
+    ins[1] = inR.data() + position;
+    instance.processor->process(data);
+    benchmark::DoNotOptimize(outL.data());
+    benchmark::DoNotOptimize(outR.data());
+    position = (position + kBlock) % inL.size();
+  }
+  Count(state);
+}
+
+BENCHMARK(EngineStereo);
+BENCHMARK(Vst3Process<float>)->Name("Vst3Process32");
+BENCHMARK(Vst3Process<double>)->Name("Vst3Process64");
+
+} // namespace

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "TemporaryHome.h"
+#include "Vst3TestHost.h"
+#include "equaliser/KorvelInfo.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+
+namespace korvel::test {
+
+inline vst3::Uid ClassId(int index) {
+  vst3::Uid uid{};
+  std::memcpy(uid.bytes, KorvelInfo().vst3.processorIds[static_cast<std::size_t>(index)].data(),
+              16);
+  return uid;
+}
+
+// Each test has a home folder of its own (the instances' presets folder lives below it) and the
+// bundle from the build folder loaded.
+class Vst3Test : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string error;
+    module = Vst3Module::Load(KORVEL_VST3_BUNDLE, error);
+    ASSERT_TRUE(module) << error;
+  }
+
+  // channels 2: "Korvel", 1: "Korvel Mono".
+  std::unique_ptr<Vst3Instance> Instance(int channels = 2, Vst3Instance::Options options = {}) {
+    std::string error;
+    auto instance = Vst3Instance::Create(*module, ClassId(channels == 2 ? 0 : 1), options, error);
+    EXPECT_TRUE(instance) << error;
+    return instance;
+  }
+
+  TemporaryHome home;
+  std::unique_ptr<Vst3Module> module;
+};
+
+// Seeded noise at half scale, the same on every run.
+inline Audio Noise(int channels, int frames, unsigned seed = 1234) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
+  Audio audio(static_cast<std::size_t>(channels),
+              std::vector<float>(static_cast<std::size_t>(frames)));
+  for (auto& channel : audio)
+    for (float& s : channel)
+      s = sample(random);
+  return audio;
+}
+
+inline void ExpectSameAudio(const Audio& actual, const Audio& expected, const char* what) {
+  ASSERT_EQ(actual.size(), expected.size()) << what;
+  for (std::size_t c = 0; c < expected.size(); ++c) {
+    ASSERT_EQ(actual[c].size(), expected[c].size()) << what;
+    for (std::size_t s = 0; s < expected[c].size(); ++s)
+      ASSERT_EQ(actual[c][s], expected[c][s]) << what << ": channel " << c << " frame " << s;
+  }
+}
+
+} // namespace korvel::test
