@@ -4,7 +4,6 @@
 // difference. Stereo, 48 kHz, 512 frames, the default parameters.
 #include "TemporaryHome.h"
 #include "equaliser/engine/EqEngine.h"
-#include "equaliser/engine/KorvelParameters.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -20,9 +19,6 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 // The plug-in's parameters at their defaults, in port order, then "enabled".
 constexpr float kControls[] = {0, 155, 0, 4.1f, 0, 11, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-constexpr double kRanges[kParameterCount][2] = {
-    {-12, 12}, {10, 300}, {-12, 12}, {0.3, 8}, {-12, 12}, {6, 16}, {-12, 12}, {5, 1000},
-    {0, 1},    {0, 1},    {0, 1},    {0, 1},   {0, 1},    {0, 1},  {-12, 12}, {0, 1}};
 
 // An eighth of a second of noise and tones per channel, played in a loop block by block.
 std::vector<double> MakeSignal(int channel) {
@@ -47,9 +43,16 @@ void Count(benchmark::State& state) {
 
 void EngineStereo(benchmark::State& state) {
   EqEngine engine(kRate);
-  for (int i = 0; i < kParameterCount; ++i)
-    engine.SetParameter(i, kControls[i],
-                        (kControls[i] - kRanges[i][0]) / (kRanges[i][1] - kRanges[i][0]), kRate);
+  // The same defaults in the engine's own terms.
+  engine.SetDrive(0.0);
+  engine.SetBandFrequency(EqBand::LowShelf, 155.0);
+  engine.SetBandFrequency(EqBand::Mid, 4100.0);
+  engine.SetBandFrequency(EqBand::HighShelf, 11000.0);
+  engine.SetHighPass(5.0);
+  for (const EqBand band : {EqBand::LowShelf, EqBand::Mid, EqBand::HighShelf})
+    engine.SetBandGain(band, 0.0);
+  engine.SetOutput(0.0);
+  engine.SetSoftTran(0.0);
   const std::vector<double> inL = MakeSignal(0), inR = MakeSignal(1);
   std::vector<double> outL(kBlock), outR(kBlock);
   std::size_t position = 0;

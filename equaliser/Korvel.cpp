@@ -103,6 +103,8 @@ void Korvel::DefineParameters() {
 }
 
 void Korvel::Reset() {
+  // A reset is no move a listener follows: every setting applies at once.
+  engine->SnapToTargets();
   const double rate = SamplingRate();
   if (static_cast<double>(EngineSampleRate()) == rate) return;
   const int wholeRate = WholeHertz(rate);
@@ -111,11 +113,51 @@ void Korvel::Reset() {
   engine->SetSampleRate(static_cast<double>(wholeRate));
 }
 
+// The one place where parameters become engine settings: kHz to Hz, each band's gain split
+// between the engine's two stages in series, switches on above 0.
 void Korvel::ParameterChanged(int index) {
   const IPlugParameter* parameter = GetParameter(index);
   if (!parameter) return;
-  engine->SetParameter(index, parameter->Value(), parameter->Normalized(),
-                       static_cast<double>(EngineSampleRate()));
+  const double value = parameter->Value();
+  const bool on = value > 0.0;
+  constexpr double kStageShare = 0.5;
+  constexpr double kHzPerKHz = 1000.0;
+  switch (index) {
+  case kDrive:
+    return engine->SetDrive(value);
+  case kLowShelfFreq:
+    return engine->SetBandFrequency(EqBand::LowShelf, value);
+  case kLowShelfGain:
+    return engine->SetBandGain(EqBand::LowShelf, value * kStageShare);
+  case kMidFreq:
+    return engine->SetBandFrequency(EqBand::Mid, value * kHzPerKHz);
+  case kMidGain:
+    return engine->SetBandGain(EqBand::Mid, value * kStageShare);
+  case kHighShelfFreq:
+    return engine->SetBandFrequency(EqBand::HighShelf, value * kHzPerKHz);
+  case kHighShelfGain:
+    return engine->SetBandGain(EqBand::HighShelf, value * kStageShare);
+  case kHighPassFreq:
+    return engine->SetHighPass(value);
+  case kPhase:
+    return engine->SetPhase(on);
+  case kBypass:
+    return engine->SetBypass(on);
+  case kLowShelfBypass:
+    return engine->SetBandBypass(EqBand::LowShelf, on);
+  case kMidBypass:
+    return engine->SetBandBypass(EqBand::Mid, on);
+  case kHighShelfBypass:
+    return engine->SetBandBypass(EqBand::HighShelf, on);
+  case kHighPassBypass:
+    return engine->SetBandBypass(EqBand::HighPass, on);
+  case kOutput:
+    return engine->SetOutput(value);
+  case kSoftTran:
+    return engine->SetSoftTran(value);
+  default:
+    return;
+  }
 }
 
 void Korvel::SetMaxBlockSize(int frames) {
@@ -194,7 +236,10 @@ int Korvel::LoadState(const StateChunk& chunk, int start) {
     // The stored name is shown even when no preset of that name exists here.
     if (presetBar) presetBar->Menu()->ShowText(name);
   }
-  return LoadParameters(chunk, next);
+  const int end = LoadParameters(chunk, next);
+  // A restored state is where the session was, not a move: no glide towards it.
+  engine->SnapToTargets();
+  return end;
 }
 
 std::string Korvel::CurrentPresetName() const {

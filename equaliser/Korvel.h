@@ -39,8 +39,8 @@ public:
   Korvel();
   ~Korvel() override;
 
-  // Follows the core's sample rate, truncated to whole hertz; nothing happens while it is
-  // unchanged. A rate that is not a number of hertz an int holds (below 1, not finite) is
+  // Makes every engine setting apply at once (no glide), and follows the core's sample rate,
+  // truncated to whole hertz; nothing more happens while it is unchanged. A rate that is not a number of hertz an int holds (below 1, not finite) is
   // ignored.
   // [host thread]
   void Reset() override;
@@ -61,7 +61,8 @@ public:
   // the parameter block.
   // [host thread]
   bool SaveState(StateChunk& chunk) override;
-  // Applies the stored preset name, if any, then the stored parameter values, which win. The
+  // Applies the stored preset name, if any, then the stored parameter values, which win, at once
+  // (no glide). The
   // stored editor scale is not applied. The whole state is checked first: a prefix that cannot
   // be read (a name length that does not fit the chunk or is negative) or a parameter block cut
   // short changes nothing at all. Returns the end of the state or -1.

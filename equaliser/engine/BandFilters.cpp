@@ -9,16 +9,35 @@ constexpr double kMaxGainDb = 20.0;
 constexpr double kLn10Over20 = 0.11512925464970228;
 } // namespace
 
-BandFilter::BandFilter(double rate, double lowestFrequency)
-    : minFrequency(lowestFrequency), gainLinear(std::exp(1.0 * kLn10Over20)) {
+ShelfCoefficients Crossfaded(const ShelfCoefficients& c, double wet) {
+  return {c.feedback, c.input, wet * c.dry + (1.0 - wet), wet * c.wet};
+}
+
+SecondOrderCoefficients Crossfaded(const SecondOrderCoefficients& c, double wet) {
+  SecondOrderCoefficients faded = c;
+  faded.d = wet * c.d + (1.0 - wet);
+  faded.c1 = wet * c.c1;
+  faded.c2 = wet * c.c2;
+  return faded;
+}
+
+BandFilter::BandFilter(double rate, double lowestFrequency) : minFrequency(lowestFrequency) {
   SetRateFields(rate);
+}
+
+double BandFilter::OmegaFor(double hz, double rate) {
+  return 2.0 * std::numbers::pi * hz / rate;
+}
+
+double BandFilter::LinearGainFor(double db) {
+  return std::exp(db * kLn10Over20);
 }
 
 void BandFilter::SetRateFields(double rate) {
   sampleRate = rate;
   maxFrequency = MaxFrequencyFor(rate);
   if (frequency > maxFrequency) frequency = maxFrequency;
-  omega = 2.0 * std::numbers::pi * frequency / sampleRate;
+  omega = OmegaFor(frequency, sampleRate);
 }
 
 void BandFilter::BeginWrite() {
@@ -31,18 +50,19 @@ void BandFilter::EndWrite() {
 }
 
 void BandFilter::SetFrequency(double hz) {
+  if (std::isnan(hz)) return;
   frequency = hz > maxFrequency ? maxFrequency : std::max(minFrequency, hz);
-  omega = 2.0 * std::numbers::pi * frequency / sampleRate;
+  omega = OmegaFor(frequency, sampleRate);
   BeginWrite();
   ComputeCoefficients();
   EndWrite();
 }
 
 void BandFilter::SetGainDb(double db) {
+  if (std::isnan(db)) return;
   const double clamped = std::clamp(db, -kMaxGainDb, kMaxGainDb);
   BeginWrite();
   gainDb.store(clamped);
-  gainLinear.store(std::exp(clamped * kLn10Over20));
   ComputeCoefficients();
   EndWrite();
 }
@@ -54,20 +74,28 @@ void BandFilter::SetSampleRate(double rate) {
   EndWrite();
 }
 
+void FirstOrderShelfFilter::Process(double* buffer, int count) {
+  for (int i = 0; i < count; ++i)
+    buffer[i] = ShelfTick(buffer[i], Load().coefficients, state);
+}
+
+// s' = s + 2v = (1 - 2G) s + 2G x; lp = v + s = G x + (1 - G) s.
 LowShelfFilter::LowShelfFilter(double rate) : FirstOrderShelfFilter(rate, 0.1) {
   ComputeCoefficients();
   Load(); // the reader's first whole set
 }
 
-void LowShelfFilter::ComputeCoefficients() {
-  const double k = std::tan(Omega() / 2.0) * 4.0 / (GainLinear() + 1.0);
-  const double newA1 = (1.0 - k) / (1.0 + k);
-  StoreCoefficients(newA1, (1.0 - newA1) / 2.0);
+ShelfCoefficients LowShelfFilter::Design(const BandSetting& s) {
+  const double a = LinearGainFor(s.gainDb);
+  const double g = std::tan(OmegaFor(s.frequency, s.rate) / 2.0) * 4.0 / (a + 1.0);
+  const double big = g / (1.0 + g);
+  const double m = a - 1.0;
+  // out = x + m lp
+  return {1.0 - 2.0 * big, 2.0 * big, 1.0 + m * big, m * (1.0 - big)};
 }
 
-void LowShelfFilter::Process(double* buffer, int count) {
-  for (int i = 0; i < count; ++i)
-    buffer[i] = Tick(buffer[i], Load(), state);
+void LowShelfFilter::ComputeCoefficients() {
+  Store(Design(CurrentSetting()));
 }
 
 HighShelfFilter::HighShelfFilter(double rate) : FirstOrderShelfFilter(rate, 0.1) {
@@ -75,52 +103,87 @@ HighShelfFilter::HighShelfFilter(double rate) : FirstOrderShelfFilter(rate, 0.1)
   Load(); // the reader's first whole set
 }
 
+ShelfCoefficients HighShelfFilter::Design(const BandSetting& s) {
+  const double a = LinearGainFor(s.gainDb);
+  const double g = std::tan(OmegaFor(s.frequency, s.rate) / 2.0) * (a + 1.0) * 0.25;
+  const double big = g / (1.0 + g);
+  const double m = a - 1.0;
+  // out = x + m (x - lp), x - lp = (1 - G) (x - s)
+  const double share = m * (1.0 - big);
+  return {1.0 - 2.0 * big, 2.0 * big, 1.0 + share, -share};
+}
+
 void HighShelfFilter::ComputeCoefficients() {
-  const double k = std::tan(Omega() / 2.0) * (GainLinear() + 1.0) * 0.25;
-  const double newA1 = (1.0 - k) / (1.0 + k);
-  StoreCoefficients(newA1, (1.0 + newA1) / 2.0);
+  Store(Design(CurrentSetting()));
 }
 
-void HighShelfFilter::Process(double* buffer, int count) {
+void SecondOrderFilter::Process(double* buffer, int count) {
   for (int i = 0; i < count; ++i)
-    buffer[i] = Tick(buffer[i], Load(), state);
+    buffer[i] = SecondOrderTick(buffer[i], Load().coefficients, state);
 }
 
-PeakFilter::PeakFilter(double rate) : BandFilter(rate, 0.1) {
+// The trapezoidal state-variable filter: v3 = x - s2, v1 = a1 s1 + a2 v3, v2 = s2 + a2 s1 + a3 v3,
+// s1' = 2 v1 - s1, s2' = 2 v2 - s2, with a1 = 1 / (1 + g (g + k)), a2 = g a1, a3 = g a2.
+SecondOrderFilter::Svf SecondOrderFilter::StateVariable(double g, double k) {
+  const double a1 = 1.0 / (1.0 + g * (g + k));
+  const double a2 = g * a1;
+  const double a3 = g * a2;
+  Svf svf{};
+  svf.a1 = a1;
+  svf.a2 = a2;
+  svf.a3 = a3;
+  svf.update.f11 = 2.0 * a1 - 1.0;
+  svf.update.f12 = -2.0 * a2;
+  svf.update.g1 = 2.0 * a2;
+  svf.update.f21 = 2.0 * a2;
+  svf.update.f22 = 1.0 - 2.0 * a3;
+  svf.update.g2 = 2.0 * a3;
+  return svf;
+}
+
+PeakFilter::PeakFilter(double rate) : SecondOrderFilter(rate, 0.1) {
   ComputeCoefficients();
   Load(); // the reader's first whole set
+}
+
+// The direct form's band-pass 2h (1 - z^-2) / (1 - 2 gamma z^-1 + 2 beta z^-2) is the
+// state-variable filter's k v1 with g = tan(w / 2) and k = 2 K / sin(w).
+SecondOrderCoefficients PeakFilter::Design(const BandSetting& s) {
+  const double w = OmegaFor(s.frequency, s.rate);
+  const double a = LinearGainFor(s.gainDb);
+  const double bigK = std::tan(w / (2.0 * kQuality)) * 4.0 / (a + 1.0);
+  const double k = 2.0 * bigK / std::sin(w);
+  const Svf svf = StateVariable(std::tan(w / 2.0), k);
+  const double m = (a - 1.0) * k;
+  SecondOrderCoefficients c = svf.update;
+  // out = x + m v1
+  c.d = 1.0 + m * svf.a2;
+  c.c1 = m * svf.a1;
+  c.c2 = -m * svf.a2;
+  return c;
 }
 
 void PeakFilter::ComputeCoefficients() {
-  const double w = Omega();
-  const double k = std::tan(w / (2.0 * kQuality)) * 4.0 / (GainLinear() + 1.0);
-  const double newBeta = 0.5 * (1.0 - k) / (1.0 + k);
-  beta.store(newBeta);
-  gamma.store((0.5 + newBeta) * std::cos(w));
-  h.store((0.5 - newBeta) / 2.0);
+  Store(Design(CurrentSetting()));
 }
 
-void PeakFilter::Process(double* buffer, int count) {
-  for (int i = 0; i < count; ++i)
-    buffer[i] = Tick(buffer[i], Load(), state);
-}
-
-HighPassFilter::HighPassFilter(double rate) : BandFilter(rate, 5.0) {
+HighPassFilter::HighPassFilter(double rate) : SecondOrderFilter(rate, 5.0) {
   ComputeCoefficients();
   Load(); // the reader's first whole set
 }
 
-void HighPassFilter::ComputeCoefficients() {
-  const double w = Omega();
-  const double s = std::sin(w) * kDamping / 2.0;
-  const double newBeta = 0.5 * (1.0 - s) / (1.0 + s);
-  const double newGamma = (0.5 + newBeta) * std::cos(w);
-  beta.store(newBeta);
-  gamma.store(newGamma);
-  a.store((0.5 + newBeta + newGamma) / 4.0);
+// The direct form's s = sin(w) d / 2 gives the same denominator as g = tan(w / 2), k = d.
+SecondOrderCoefficients HighPassFilter::Design(const BandSetting& s) {
+  const double g = std::tan(OmegaFor(s.frequency, s.rate) / 2.0);
+  const Svf svf = StateVariable(g, kDamping);
+  SecondOrderCoefficients c = svf.update;
+  // out = x - k v1 - v2 = a1 (x - (g + k) s1 - s2)
+  c.d = svf.a1;
+  c.c1 = -svf.a1 * (g + kDamping);
+  c.c2 = -svf.a1;
+  return c;
 }
 
-void HighPassFilter::Process(double* buffer, int count) {
-  for (int i = 0; i < count; ++i)
-    buffer[i] = Tick(buffer[i], Load(), state);
+void HighPassFilter::ComputeCoefficients() {
+  Store(Design(CurrentSetting()));
 }

@@ -195,7 +195,7 @@ TEST_F(ResponseThroughModule, SingleBandsMatchTheirDifferenceEquations) {
       settings.insert(settings.end(), c.settings.begin(), c.settings.end());
       EqStage stage(4.0 * rate);
       for (const auto& [index, value] : c.stage)
-        stage.SetParameter(index, value);
+        korvel::test::SetStageParameter(stage, index, value);
 
       const auto points = Measure(rate, settings);
       ASSERT_FALSE(points.empty()) << c.name;

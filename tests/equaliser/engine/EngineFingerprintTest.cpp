@@ -80,9 +80,9 @@ uint64_t Render(EqEngine::Kernel kernel, const Setting& setting, const std::vect
                 bool stereo) {
   EqEngine engine(kRate);
   engine.SelectKernel(kernel);
-  SetDefaults(engine, kRate);
+  SetDefaults(engine);
   for (auto [index, value] : setting.values)
-    Set(engine, index, value, kRate);
+    Set(engine, index, value);
   const std::vector<double> inL = Input(0), inR = Input(1);
   std::vector<double> outL(kFrames), outR(kFrames);
   for (int start = 0, b = 0; start < kFrames; ++b) {

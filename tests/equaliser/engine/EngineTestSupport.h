@@ -1,5 +1,6 @@
 #pragma once
 
+#include "equaliser/engine/EqBand.h"
 #include "equaliser/engine/KorvelParameters.h"
 
 #include <algorithm>
@@ -43,15 +44,50 @@ inline double Normalize(int index, double value) {
   return (value - r.min) / (r.max - r.min);
 }
 
+// A parameter's value handed to an engine (or the plain reference, which has the same setters)
+// the way the plug-in maps it: kHz to Hz, half of each band gain per stage, switches on above 0.
 template <typename Engine>
-void Set(Engine& engine, int index, double value, double hostRate) {
-  engine.SetParameter(index, value, Normalize(index, value), hostRate);
+void Set(Engine& engine, int index, double value) {
+  const bool on = value > 0.0;
+  switch (index) {
+  case kDrive:
+    return engine.SetDrive(value);
+  case kLowShelfFreq:
+    return engine.SetBandFrequency(EqBand::LowShelf, value);
+  case kLowShelfGain:
+    return engine.SetBandGain(EqBand::LowShelf, value * 0.5);
+  case kMidFreq:
+    return engine.SetBandFrequency(EqBand::Mid, value * 1000.0);
+  case kMidGain:
+    return engine.SetBandGain(EqBand::Mid, value * 0.5);
+  case kHighShelfFreq:
+    return engine.SetBandFrequency(EqBand::HighShelf, value * 1000.0);
+  case kHighShelfGain:
+    return engine.SetBandGain(EqBand::HighShelf, value * 0.5);
+  case kHighPassFreq:
+    return engine.SetHighPass(value);
+  case kPhase:
+    return engine.SetPhase(on);
+  case kBypass:
+    return engine.SetBypass(on);
+  case kLowShelfBypass:
+  case kMidBypass:
+  case kHighShelfBypass:
+  case kHighPassBypass:
+    return engine.SetBandBypass(static_cast<EqBand>(index - kLowShelfBypass), on);
+  case kOutput:
+    return engine.SetOutput(value);
+  case kSoftTran:
+    return engine.SetSoftTran(value);
+  default:
+    return;
+  }
 }
 
 template <typename Engine>
-void SetDefaults(Engine& engine, double hostRate) {
+void SetDefaults(Engine& engine) {
   for (int i = 0; i < kParameterCount; ++i)
-    Set(engine, i, kParameterRanges[i].defaultValue, hostRate);
+    Set(engine, i, kParameterRanges[i].defaultValue);
 }
 
 // Seeded white noise in [-amplitude, amplitude].
