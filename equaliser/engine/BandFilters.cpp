@@ -17,7 +17,7 @@ SecondOrderCoefficients Crossfaded(const SecondOrderCoefficients& c, double wet)
   SecondOrderCoefficients faded = c;
   faded.d = wet * c.d + (1.0 - wet);
   faded.c1 = wet * c.c1;
-  faded.c2 = wet * c.c2;
+  faded.cu = wet * c.cu;
   return faded;
 }
 
@@ -117,12 +117,7 @@ void HighShelfFilter::ComputeCoefficients() {
   Store(Design(CurrentSetting()));
 }
 
-void SecondOrderFilter::Process(double* buffer, int count) {
-  for (int i = 0; i < count; ++i)
-    buffer[i] = SecondOrderTick(buffer[i], Load().coefficients, state);
-}
-
-// The trapezoidal state-variable filter: v3 = x - s2, v1 = a1 s1 + a2 v3, v2 = s2 + a2 s1 + a3 v3,
+// The trapezoidal state-variable filter: u = x - s2, v1 = a1 s1 + a2 u, v2 = s2 + a2 s1 + a3 u,
 // s1' = 2 v1 - s1, s2' = 2 v2 - s2, with a1 = 1 / (1 + g (g + k)), a2 = g a1, a3 = g a2.
 SecondOrderFilter::Svf SecondOrderFilter::StateVariable(double g, double k) {
   const double a1 = 1.0 / (1.0 + g * (g + k));
@@ -131,13 +126,9 @@ SecondOrderFilter::Svf SecondOrderFilter::StateVariable(double g, double k) {
   Svf svf{};
   svf.a1 = a1;
   svf.a2 = a2;
-  svf.a3 = a3;
-  svf.update.f11 = 2.0 * a1 - 1.0;
-  svf.update.f12 = -2.0 * a2;
-  svf.update.g1 = 2.0 * a2;
-  svf.update.f21 = 2.0 * a2;
-  svf.update.f22 = 1.0 - 2.0 * a3;
-  svf.update.g2 = 2.0 * a3;
+  svf.update.p = 2.0 * a1 - 1.0;
+  svf.update.q = 2.0 * a2;
+  svf.update.r = 2.0 * a3;
   return svf;
 }
 
@@ -157,9 +148,9 @@ SecondOrderCoefficients PeakFilter::Design(const BandSetting& s) {
   const double m = (a - 1.0) * k;
   SecondOrderCoefficients c = svf.update;
   // out = x + m v1
-  c.d = 1.0 + m * svf.a2;
+  c.d = 1.0;
   c.c1 = m * svf.a1;
-  c.c2 = -m * svf.a2;
+  c.cu = m * svf.a2;
   return c;
 }
 
@@ -177,10 +168,10 @@ SecondOrderCoefficients HighPassFilter::Design(const BandSetting& s) {
   const double g = std::tan(OmegaFor(s.frequency, s.rate) / 2.0);
   const Svf svf = StateVariable(g, kDamping);
   SecondOrderCoefficients c = svf.update;
-  // out = x - k v1 - v2 = a1 (x - (g + k) s1 - s2)
-  c.d = svf.a1;
+  // out = x - k v1 - v2 = a1 (u - (g + k) s1)
+  c.d = 0.0;
   c.c1 = -svf.a1 * (g + kDamping);
-  c.c2 = -svf.a1;
+  c.cu = svf.a1;
   return c;
 }
 

@@ -44,11 +44,12 @@ struct ShelfCoefficients {
   double feedback, input, dry, wet;
 };
 
-// A second-order state-variable filter on its two integrator states:
-// s1' = f11 s1 + f12 s2 + g1 x, s2' = f21 s1 + f22 s2 + g2 x,
-// out = d x + c1 s1 + c2 s2 (the output uses the states before the update).
+// A second-order state-variable filter on its two integrator states, with u = x - s2:
+// s1' = p s1 + q u, s2' = s2 + q s1 + r u, out = d x + c1 s1 + cu u (the output uses the
+// states before the update). The peak's d is 1 and its step adds x itself (SecondOrderTick<true>),
+// one multiplication fewer.
 struct SecondOrderCoefficients {
-  double f11, f12, f21, f22, g1, g2, d, c1, c2;
+  double p, q, r, d, c1, cu;
 };
 
 template <typename T>
@@ -69,11 +70,13 @@ inline T ShelfTick(T x, const ShelfCoefficients& c, FirstOrderState<T>& st) {
   return out;
 }
 
-template <typename T>
+template <bool UnitDry, typename T>
 inline T SecondOrderTick(T x, const SecondOrderCoefficients& c, SecondOrderState<T>& st) {
-  const T out = c.d * x + c.c1 * st.s1 + c.c2 * st.s2;
-  const T s1 = FlushDenormal(c.f11 * st.s1 + c.f12 * st.s2 + c.g1 * x);
-  st.s2 = FlushDenormal(c.f21 * st.s1 + c.f22 * st.s2 + c.g2 * x);
+  const T u = x - st.s2;
+  const T dry = UnitDry ? x : c.d * x;
+  const T out = dry + c.c1 * st.s1 + c.cu * u;
+  const T s1 = FlushDenormal(c.p * st.s1 + c.q * u);
+  st.s2 = FlushDenormal(st.s2 + c.q * st.s1 + c.r * u);
   st.s1 = s1;
   return out;
 }
@@ -267,8 +270,6 @@ public:
   Set Load() const {
     return ReadConsistent([this]() -> Set { return {stored.Load(), LoadSetting()}; }, lastWhole);
   }
-  // [audio thread]
-  void Process(double* buffer, int count);
 
   SecondOrderState<double>& State() { return state; }
   const SecondOrderState<double>& State() const { return state; }
@@ -280,17 +281,22 @@ protected:
     stored.Store(c);
     StoreSetting(CurrentSetting());
   }
-  // The state update of the state-variable filter with these g and k, and the matrices that
-  // give its band-pass (v1) and low-pass (v2) outputs from the states and the input.
+  // The state update of the state-variable filter with these g and k (d, c1 and cu unset), and
+  // a1, a2, which give its band-pass output v1 = a1 s1 + a2 u.
   struct Svf {
-    SecondOrderCoefficients update; // d, c1, c2 unset
-    double a1, a2, a3;              // v1 = a1 s1 + a2 (x - s2), v2 = s2 + a2 s1 + a3 (x - s2)
+    SecondOrderCoefficients update;
+    double a1, a2;
   };
   static Svf StateVariable(double g, double k);
+  template <bool UnitDry>
+  void Run(double* buffer, int count) {
+    for (int i = 0; i < count; ++i)
+      buffer[i] = SecondOrderTick<UnitDry>(buffer[i], Load().coefficients, state);
+  }
 
 private:
   SecondOrderState<double> state;
-  StoredCoefficients<SecondOrderCoefficients, 9> stored;
+  StoredCoefficients<SecondOrderCoefficients, 6> stored;
   mutable Set lastWhole{}; // the reader's
 };
 
@@ -303,6 +309,8 @@ public:
   explicit PeakFilter(double sampleRate);
   // [any thread]
   static SecondOrderCoefficients Design(const BandSetting& setting);
+  // [audio thread]
+  void Process(double* buffer, int count) { Run<true>(buffer, count); }
 
 private:
   void ComputeCoefficients() override;
@@ -316,6 +324,8 @@ public:
   explicit HighPassFilter(double sampleRate);
   // [any thread]
   static SecondOrderCoefficients Design(const BandSetting& setting);
+  // [audio thread]
+  void Process(double* buffer, int count) { Run<false>(buffer, count); }
 
 private:
   void ComputeCoefficients() override;

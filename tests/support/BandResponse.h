@@ -10,17 +10,18 @@ namespace korvel::test {
 
 // The response of one stage's filter at angular frequency w (radians per sample of the
 // stage's rate), from its state-space step s' = F s + G x, out = C s + D x written out again:
-// H(z) = D + C (zI - F)^-1 G. Bands: 0 low shelf, 1 peak, 2 high shelf, 3 high-pass.
+// H(z) = D + C (zI - F)^-1 G. The peak's step adds x itself: its d is 1. Bands: 0 low shelf, 1 peak, 2 high shelf, 3 high-pass.
 inline std::complex<double> StageResponse(const EqStage& stage, int band, double w) {
   const std::complex<double> z = std::polar(1.0, w);
   const auto shelf = [&](const ShelfCoefficients& c) {
     return c.dry + c.wet * c.input / (z - c.feedback);
   };
+  // With u = x - s2: F = [[p, -q], [q, 1 - r]], G = [q, r], C = [c1, -cu], D = d + cu.
   const auto secondOrder = [&](const SecondOrderCoefficients& c) {
-    const std::complex<double> det = (z - c.f11) * (z - c.f22) - c.f12 * c.f21;
-    return c.d + (c.c1 * ((z - c.f22) * c.g1 + c.f12 * c.g2) +
-                  c.c2 * (c.f21 * c.g1 + (z - c.f11) * c.g2)) /
-                     det;
+    const double f11 = c.p, f12 = -c.q, f21 = c.q, f22 = 1.0 - c.r, g1 = c.q, g2 = c.r;
+    const double c1 = c.c1, c2 = -c.cu;
+    const std::complex<double> det = (z - f11) * (z - f22) - f12 * f21;
+    return c.d + c.cu + (c1 * ((z - f22) * g1 + f12 * g2) + c2 * (f21 * g1 + (z - f11) * g2)) / det;
   };
   switch (band) {
   case 0:

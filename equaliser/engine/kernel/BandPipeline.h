@@ -31,7 +31,7 @@ struct ShelfLanes {
 };
 
 struct SecondOrderLanes {
-  V4 f11, f12, f21, f22, g1, g2, d, c1, c2;
+  V4 p, q, r, d, c1, cu;
 };
 
 struct BandCoefs {
@@ -73,8 +73,7 @@ KERNEL_INLINE ShelfLanes SplatShelf(const ShelfCoefficients& c) {
 }
 
 KERNEL_INLINE SecondOrderLanes SplatSecondOrder(const SecondOrderCoefficients& c) {
-  return {Splat(c.f11), Splat(c.f12), Splat(c.f21), Splat(c.f22), Splat(c.g1),
-          Splat(c.g2),  Splat(c.d),   Splat(c.c1),  Splat(c.c2)};
+  return {Splat(c.p), Splat(c.q), Splat(c.r), Splat(c.d), Splat(c.c1), Splat(c.cu)};
 }
 
 // Coefficients for all four lanes come from the smoothing of the left channel's first stage:
@@ -117,11 +116,13 @@ KERNEL_INLINE V4 ShelfStep(V4 x, V4& s, const ShelfLanes& c, M4 m) {
   }
 }
 
-template <bool Masked>
+template <bool Masked, bool UnitDry>
 KERNEL_INLINE V4 SecondOrderStep(V4 x, V4& s1, V4& s2, const SecondOrderLanes& c, M4 m) {
-  const V4 out = c.d * x + c.c1 * s1 + c.c2 * s2;
-  const V4 next1 = Flush(c.f11 * s1 + c.f12 * s2 + c.g1 * x);
-  const V4 next2 = Flush(c.f21 * s1 + c.f22 * s2 + c.g2 * x);
+  const V4 u = x - s2;
+  const V4 dry = UnitDry ? x : c.d * x;
+  const V4 out = dry + c.c1 * s1 + c.cu * u;
+  const V4 next1 = Flush(c.p * s1 + c.q * u);
+  const V4 next2 = Flush(s2 + c.q * s1 + c.r * u);
   if constexpr (Masked) {
     s1 = Sel(m, next1, s1);
     s2 = Sel(m, next2, s2);
@@ -143,9 +144,9 @@ KERNEL_INLINE V2 BandStep(BandLanes& s, StageRing& ring, int i, BandPipe& p, V2 
   Handoff(ring, i - 1) = Low(p.hp);
   const V4 lsIn = Join(in, Handoff(ring, i - kStageHandoff));
   const V4 ls = ShelfStep<Masked>(lsIn, s.lsS, c.ls, m.ls);
-  const V4 pk = SecondOrderStep<Masked>(p.ls, s.pkS1, s.pkS2, c.pk, m.pk);
+  const V4 pk = SecondOrderStep<Masked, true>(p.ls, s.pkS1, s.pkS2, c.pk, m.pk);
   const V4 hs = ShelfStep<Masked>(p.pk, s.hsS, c.hs, m.hs);
-  const V4 hp = SecondOrderStep<Masked>(p.hs, s.hpS1, s.hpS2, c.hp, m.hp);
+  const V4 hp = SecondOrderStep<Masked, false>(p.hs, s.hpS1, s.hpS2, c.hp, m.hp);
   p = {ls, pk, hs, hp};
   return High(hp);
 }

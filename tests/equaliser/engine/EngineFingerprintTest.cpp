@@ -3,9 +3,13 @@
 // the plain-evaluation tests allow 1e-12 and would not notice a reordered sum.
 // If a change to the signal path is meant to change the output, the failure
 // message lists the new fingerprints to paste into kFingerprints.
+#include "DirectFormStage.h"
 #include "EngineTestSupport.h"
+#include "ReferenceEngine.h"
 #include "equaliser/engine/EqEngine.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -161,6 +165,53 @@ TEST(EngineFingerprint, BothKernelsRenderTheRecordedOutputBitForBit) {
   EXPECT_TRUE(mismatches.str().empty())
       << "cases whose output differs, with their fingerprints now:\n"
       << mismatches.str();
+}
+
+} // namespace
+
+namespace {
+
+// The trapezoidal filters compute the direct forms' transfer functions: with the settings
+// standing still, the engine's output stays within 1e-9 of the plain evaluation with the
+// earlier direct-form band filters, at every common rate, mono and stereo.
+TEST(EngineFingerprint, StillSettingsComeOutWithin1e9OfTheDirectForms) {
+  double worst = 0.0;
+  for (const double rate : {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0}) {
+    for (const Setting& setting : kSettings) {
+      for (const bool stereo : {true, false}) {
+        EqEngine engine(rate);
+        BasicReferenceEngine<DirectFormStage> reference(rate);
+        SetDefaults(engine);
+        SetDefaults(reference);
+        for (auto [index, value] : setting.values) {
+          Set(engine, index, value);
+          Set(reference, index, value);
+        }
+        const std::vector<double> inL = Input(0), inR = Input(1);
+        std::vector<double> outL(kFrames), outR(kFrames), refL(kFrames), refR(kFrames);
+        for (int start = 0; start < kFrames; start += 4096) {
+          const int n = std::min(4096, kFrames - start);
+          const double* ins[] = {inL.data() + start, inR.data() + start};
+          double* outs[] = {outL.data() + start, outR.data() + start};
+          if (stereo) {
+            engine.ProcessStereo(ins, outs, n);
+            reference.ProcessStereo(ins[0], ins[1], refL.data() + start, refR.data() + start, n);
+          } else {
+            engine.ProcessMono(ins, outs, n);
+            reference.ProcessMono(ins[0], refL.data() + start, n);
+          }
+        }
+        for (int i = 0; i < kFrames; ++i) {
+          worst = std::max(worst, std::fabs(outL[i] - refL[i]));
+          if (stereo) worst = std::max(worst, std::fabs(outR[i] - refR[i]));
+        }
+      }
+    }
+  }
+  EXPECT_LE(worst, 1e-9);
+  std::ostringstream text;
+  text << worst;
+  RecordProperty("largest_difference", text.str());
 }
 
 } // namespace

@@ -185,7 +185,8 @@ TEST(EqEngine, SwitchesAndRates) {
 bool BandFiltersStable(double hostRate) {
   const auto firstOrder = [](const ShelfCoefficients& c) { return std::fabs(c.feedback) < 1.0; };
   const auto secondOrder = [](const SecondOrderCoefficients& c) {
-    const double det = c.f11 * c.f22 - c.f12 * c.f21, trace = c.f11 + c.f22;
+    // F = [[p, -q], [q, 1 - r]] (u = x - s2)
+    const double det = c.p * (1.0 - c.r) + c.q * c.q, trace = c.p + 1.0 - c.r;
     return std::fabs(det) < 1.0 && std::fabs(trace) < 1.0 + det;
   };
   const auto stable = [&](const EqStage& s) {
