@@ -48,6 +48,9 @@ void BandSmoothing::Recompute(const EqStage& stage, int samples) {
   c.bypassed.highPass = Follow(tracks[3], stage.HighPass(), b.highPass, samples, c.highPass);
   jumpPending = false;
   moving = false;
-  for (const Track& t : tracks)
+  fading = false;
+  for (const Track& t : tracks) {
     moving = moving || t.Moving();
+    fading = fading || t.wet.Moving();
+  }
 }

@@ -41,6 +41,8 @@ public:
   const Coefficients& Current() const { return current; }
   // No ramp or fade under way.
   bool Settled() const { return !moving; }
+  // A band's crossfade under way.
+  bool Fading() const { return fading; }
 
 private:
   struct Track {
@@ -69,4 +71,5 @@ private:
   Coefficients current{};
   bool jumpPending = true;
   bool moving = false;
+  bool fading = false;
 };

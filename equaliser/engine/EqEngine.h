@@ -24,7 +24,7 @@ struct MovingGains;
 // branch's share, linear in amplitude), Output and Soft Tran (linear), the
 // band gains (in dB) and frequencies (in the log domain, so a glide from
 // 1000 to 5 Hz spends as long on each octave). The band filters follow at the
-// high rate every 16 samples, the gains at every host frame. The switches
+// high rate every 4 samples, the gains at every host frame. The switches
 // (Phase, each band's bypass) crossfade over kSwitchFadeSeconds with equal
 // gains. A ramp lands exactly on its target, and from then on the engine runs
 // the plain static setting again, bit for bit as if it had never moved. There
@@ -37,7 +37,8 @@ struct MovingGains;
 // and gain together): a setter that finds another at work leaves its request
 // to it and returns at once, and the request is applied before that other
 // setter returns. Gains and switches are read once per block, filter targets
-// every 16 samples of the high rate (83 us at a host rate of 48 kHz).
+// and band switches every 16 samples of the high rate (83 us at a host rate of
+// 48 kHz).
 class EqEngine {
 public:
   // Frames per channel that one pass through the chain handles; longer blocks

@@ -153,11 +153,14 @@ KERNEL_INLINE V2 BandStep(BandLanes& s, StageRing& ring, int i, BandPipe& p, V2 
 
 // The stage-2 high-pass runs this many samples behind the stage-1 low shelf.
 constexpr int kPipelineDepth = kStageLag + kSectionsPerStage;
-// The band settings are looked at, and moving ones stepped along, every this many samples of the
-// high rate (83 us at a host rate of 48 kHz). A 20 ms ramp takes 220 such steps at a host rate of
-// 44.1 kHz (more at higher rates): a step of a stage's 12 dB gain swing is 0.05 dB, one of a
-// frequency's glide from 1000 to 5 Hz 2.4 %.
+// The band settings are looked at every this many samples of the high rate (83 us at a host
+// rate of 48 kHz); while a ramp is under way, they are stepped along every kMovingInterval
+// samples, and while a band crossfades, at every sample. In steps of 4, a 20 ms ramp takes 880
+// steps at 44.1 kHz, each of a stage's 12 dB gain swing 0.014 dB. A crossfade in steps of 16 (4)
+// at a host rate of 192 kHz rose out of a 1 kHz tone's own largest sample-to-sample step by 18 %
+// (11 %); it lasts only 5 ms, so it pays for a step per sample.
 constexpr int kCoefficientInterval = 16;
+constexpr int kMovingInterval = 4;
 
 KERNEL_INLINE std::int64_t Active(int sample, int count, bool bypassed) {
   return (sample >= 0 && sample < count && !bypassed) ? -1 : 0;
@@ -189,13 +192,16 @@ KERNEL_INLINE void RunBands(double* h, int count, BandLanes& state, const EqStag
   bool anyBypass = AnyBypassed(bypassed);
   const int total = count + kPipelineDepth;
   for (int i = 0; i < total;) {
-    const int samples = std::clamp(count - i, 0, kCoefficientInterval);
+    const int interval = smoothing.Fading()     ? 1
+                         : smoothing.Settled() ? kCoefficientInterval
+                                               : kMovingInterval;
+    const int samples = std::clamp(count - i, 0, interval);
     if (smoothing.Update(first, samples)) {
       coefs = LaneCoefs(smoothing.Current());
       bypassed = smoothing.Current().bypassed;
       anyBypass = AnyBypassed(bypassed);
     }
-    const int intervalEnd = std::min(total, i + kCoefficientInterval);
+    const int intervalEnd = std::min(total, i + interval);
     while (i < intervalEnd) {
       if (!anyBypass && i >= kPipelineDepth && i < count) {
         const int end = std::min(intervalEnd, count);
