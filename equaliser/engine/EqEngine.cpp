@@ -42,7 +42,6 @@ int FramesFor(double seconds, double rate) {
 
 } // namespace
 
-
 bool EqEngine::SupportsSampleRate(double hostRate) {
   // Stability only grows with the rate, so the whole part deciding covers the rate itself.
   const double rate = kOversampling * std::floor(hostRate);
@@ -163,8 +162,8 @@ bool EqEngine::AnyRequestPending() const {
 }
 
 void EqEngine::ApplyFilterSetting(int setting, double value) {
-  static constexpr EqBand kBand[] = {EqBand::LowShelf,  EqBand::LowShelf, EqBand::Mid,
-                                     EqBand::Mid,       EqBand::HighShelf, EqBand::HighShelf,
+  static constexpr EqBand kBand[] = {EqBand::LowShelf, EqBand::LowShelf,  EqBand::Mid,
+                                     EqBand::Mid,      EqBand::HighShelf, EqBand::HighShelf,
                                      EqBand::HighPass};
   const bool gain = setting == kLowShelfGain || setting == kMidGain || setting == kHighShelfGain;
   for (EqStage* stage : {&stageL1, &stageR1, &stageL2, &stageR2}) {
@@ -208,8 +207,8 @@ bool EqEngine::Settled() const {
 }
 
 bool EqEngine::GainsMoving() const {
-  return driveRamp.Moving() || mixRamp.Moving() || outputRamp.Moving() ||
-         softTranRamp.Moving() || polarityRamp.Moving();
+  return driveRamp.Moving() || mixRamp.Moving() || outputRamp.Moving() || softTranRamp.Moving() ||
+         polarityRamp.Moving();
 }
 
 // The gains' targets as the setters left them, read once per block.

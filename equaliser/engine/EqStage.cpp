@@ -51,6 +51,6 @@ void EqStage::Process(double* buffer, int count) {
 }
 
 std::array<double, 6> EqStage::SignalState() const {
-  return {lowShelf.State().s, peak.State().s1,      peak.State().s2,
+  return {lowShelf.State().s,  peak.State().s1,     peak.State().s2,
           highShelf.State().s, highPass.State().s1, highPass.State().s2};
 }

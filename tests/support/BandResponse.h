@@ -10,7 +10,8 @@ namespace korvel::test {
 
 // The response of one stage's filter at angular frequency w (radians per sample of the
 // stage's rate), from its state-space step s' = F s + G x, out = C s + D x written out again:
-// H(z) = D + C (zI - F)^-1 G. The peak's step adds x itself: its d is 1. Bands: 0 low shelf, 1 peak, 2 high shelf, 3 high-pass.
+// H(z) = D + C (zI - F)^-1 G. The peak's step adds x itself: its d is 1. Bands: 0 low shelf, 1
+// peak, 2 high shelf, 3 high-pass.
 inline std::complex<double> StageResponse(const EqStage& stage, int band, double w) {
   const std::complex<double> z = std::polar(1.0, w);
   const auto shelf = [&](const ShelfCoefficients& c) {

@@ -192,7 +192,7 @@ KERNEL_INLINE void RunBands(double* h, int count, BandLanes& state, const EqStag
   bool anyBypass = AnyBypassed(bypassed);
   const int total = count + kPipelineDepth;
   for (int i = 0; i < total;) {
-    const int interval = smoothing.Fading()     ? 1
+    const int interval = smoothing.Fading()    ? 1
                          : smoothing.Settled() ? kCoefficientInterval
                                                : kMovingInterval;
     const int samples = std::clamp(count - i, 0, interval);

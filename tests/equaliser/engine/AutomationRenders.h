@@ -76,8 +76,8 @@ inline Render Play(double rate, int block, bool stereo, const std::vector<double
   for (const Setting& s : fixed)
     Set(engine, s.index, s.value);
   const int n = static_cast<int>(input.size());
-  Render out{std::vector<double>(input.size()), stereo ? std::vector<double>(input.size())
-                                                       : std::vector<double>()};
+  Render out{std::vector<double>(input.size()),
+             stereo ? std::vector<double>(input.size()) : std::vector<double>()};
   long blockIndex = 0;
   for (int start = 0; start < n; start += block, ++blockIndex) {
     Set(engine, lane.index, LaneValue(lane.motion, lane.a, lane.b, start / rate, blockIndex));

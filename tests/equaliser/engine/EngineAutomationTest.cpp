@@ -26,8 +26,8 @@ struct Config {
   bool stereo;
 };
 const Config kRuns[] = {{44100.0, 1, true},     {44100.0, 64, false},  {44100.0, 512, true},
-                     {44100.0, 4096, false}, {192000.0, 1, false},  {192000.0, 64, true},
-                     {192000.0, 512, false}, {192000.0, 4096, true}};
+                        {44100.0, 4096, false}, {192000.0, 1, false},  {192000.0, 64, true},
+                        {192000.0, 512, false}, {192000.0, 4096, true}};
 
 std::string Describe(const char* name, Motion motion, const Config& run) {
   static const char* const kMotions[] = {"step",   "25 ms ramp", "10 Hz LFO", "every block",
@@ -85,12 +85,13 @@ TEST(EngineAutomation, FrequencyMovesStayAsLoudAsTheSettingsTheyMoveBetween) {
       const std::vector<double> input = signal.make(frames, run.rate);
       for (const FrequencyCase& c : kFrequencyCases) {
         const Lane still{c.index, c.a, c.b, Motion::StillAtA};
-        const double louder =
-            std::max(Peak(Still(run.rate, run.block, run.stereo, input, c.fixed, still, false), skip),
-                     Peak(Still(run.rate, run.block, run.stereo, input, c.fixed, still, true), skip));
+        const double louder = std::max(
+            Peak(Still(run.rate, run.block, run.stereo, input, c.fixed, still, false), skip),
+            Peak(Still(run.rate, run.block, run.stereo, input, c.fixed, still, true), skip));
         for (const Motion motion : kFrequencyMotions) {
           const Lane lane{c.index, c.a, c.b, motion};
-          const double peak = Peak(Play(run.rate, run.block, run.stereo, input, c.fixed, lane), skip);
+          const double peak =
+              Peak(Play(run.rate, run.block, run.stereo, input, c.fixed, lane), skip);
           EXPECT_LE(Db(peak / louder), signal.limitDb)
               << Describe(c.name, motion, run) << ", " << signal.name;
         }
@@ -114,9 +115,17 @@ const SwitchCase kGainAndSwitchCases[] = {
     {"Mid Gain", kMidGain, -12.0, 12.0, {{kMidFreq, 1.0}}},
     {"High Shelf Gain", kHighShelfGain, -12.0, 12.0, {{kHighShelfFreq, 6.0}}},
     {"Phase", kPhase, 0.0, 1.0, {}},
-    {"Low Shelf bypass", kLowShelfBypass, 0.0, 1.0, {{kLowShelfFreq, 300.0}, {kLowShelfGain, 12.0}}},
+    {"Low Shelf bypass",
+     kLowShelfBypass,
+     0.0,
+     1.0,
+     {{kLowShelfFreq, 300.0}, {kLowShelfGain, 12.0}}},
     {"Mid bypass", kMidBypass, 0.0, 1.0, {{kMidFreq, 1.0}, {kMidGain, 12.0}}},
-    {"High Shelf bypass", kHighShelfBypass, 0.0, 1.0, {{kHighShelfFreq, 6.0}, {kHighShelfGain, 12.0}}},
+    {"High Shelf bypass",
+     kHighShelfBypass,
+     0.0,
+     1.0,
+     {{kHighShelfFreq, 6.0}, {kHighShelfGain, 12.0}}},
     {"High Pass bypass", kHighPassBypass, 0.0, 1.0, {{kHighPassFreq, 1000.0}}},
 };
 
@@ -132,7 +141,8 @@ TEST(EngineAutomation, GainStepsAndSwitchTogglesDoNotClick) {
       const double louder = std::max(
           LargestStep(Still(run.rate, run.block, run.stereo, input, c.fixed, lane, false), skip),
           LargestStep(Still(run.rate, run.block, run.stereo, input, c.fixed, lane, true), skip));
-      const double step = LargestStep(Play(run.rate, run.block, run.stereo, input, c.fixed, lane), skip);
+      const double step =
+          LargestStep(Play(run.rate, run.block, run.stereo, input, c.fixed, lane), skip);
       EXPECT_LE(step, 1.1 * louder) << Describe(c.name, Motion::Toggle, run);
     }
   }
@@ -150,8 +160,8 @@ TEST(EngineAutomation, GainSweepsInBlocksLeaveNoStairs) {
       if (c.b != 12.0) continue; // the gains
       const Lane lane{c.index, c.a, c.b, Motion::Sweep100ms};
       const double still =
-          std::max(EnergyAwayFrom(Still(rate, 512, true, input, c.fixed, lane, false), 1000.0,
-                                  rate, from, to),
+          std::max(EnergyAwayFrom(Still(rate, 512, true, input, c.fixed, lane, false), 1000.0, rate,
+                                  from, to),
                    EnergyAwayFrom(Still(rate, 512, true, input, c.fixed, lane, true), 1000.0, rate,
                                   from, to));
       const double moving =
@@ -163,8 +173,9 @@ TEST(EngineAutomation, GainSweepsInBlocksLeaveNoStairs) {
 }
 
 // Every parameter given a random value before every block of 1 to 4096 frames, for a minute of
-// noise: the output stays finite and below the loudest static setting's peak, and the audio
-// thread allocates and locks nothing.
+// noise: the output stays finite and below the peak of the loudest static setting (every gain
+// and Drive at +12 dB, Soft Tran 1), and the audio thread allocates and locks nothing. (The
+// direct-form filters reached 11 times that peak within the minute, 53 times in ten minutes.)
 TEST(EngineAutomation, RandomAutomationEveryBlockStaysBounded) {
   constexpr double kRate = 48000.0;
   const std::vector<double> noise = Noise(1 << 16, 9u, 0.5);
@@ -179,13 +190,16 @@ TEST(EngineAutomation, RandomAutomationEveryBlockStaysBounded) {
     double* outs[] = {out.data()};
     loudest.ProcessMono(ins, outs, static_cast<int>(noise.size()));
   }
-  const double bound = 2.0 * *std::max_element(out.begin(), out.end());
+  const double bound = *std::max_element(out.begin(), out.end());
 
   EqEngine engine(kRate);
   SetDefaults(engine);
   std::mt19937 random(3);
-  const auto uniform = [&](double low, double high) {
-    return std::uniform_real_distribution<double>(low, high)(random);
+  // Half the values at an end of their range: the widest jumps (High Pass 5 <-> 1000 Hz) are
+  // the ones that made the direct forms' bursts.
+  const auto pick = [&](double low, double high) {
+    const double u = std::uniform_real_distribution<double>(0.0, 1.0)(random);
+    return u < 0.25 ? low : u < 0.5 ? high : low + (high - low) * (u - 0.5) * 2.0;
   };
   std::vector<double> left(4096), right(4096);
   double peak = 0.0;
@@ -194,7 +208,7 @@ TEST(EngineAutomation, RandomAutomationEveryBlockStaysBounded) {
   for (long done = 0, position = 0; done < 60 * static_cast<long>(kRate);) {
     for (int i = 0; i < kParameterCount; ++i) {
       const ParameterRange& r = kParameterRanges[static_cast<std::size_t>(i)];
-      if (i != kBypass) Set(engine, i, uniform(r.min, r.max));
+      if (i != kBypass) Set(engine, i, pick(r.min, r.max));
     }
     const int block = std::uniform_int_distribution<int>(1, 4096)(random);
     if (position + block > static_cast<long>(noise.size())) position = 0;
@@ -221,10 +235,9 @@ TEST(EngineAutomation, StillSettingsRenderBitForBitWithAndWithoutSmoothing) {
   for (const Config& run : kRuns) {
     const int frames = static_cast<int>(0.1 * run.rate);
     const std::vector<double> input = Noise(frames, 21u, 0.5);
-    const std::vector<Setting> settings = {{kDrive, 4.0},         {kLowShelfGain, 7.0},
-                                           {kMidGain, -5.0},      {kHighShelfGain, 3.0},
-                                           {kHighPassFreq, 60.0}, {kSoftTran, 0.6},
-                                           {kPhase, 1.0},         {kMidBypass, 1.0}};
+    const std::vector<Setting> settings = {
+        {kDrive, 4.0},         {kLowShelfGain, 7.0}, {kMidGain, -5.0}, {kHighShelfGain, 3.0},
+        {kHighPassFreq, 60.0}, {kSoftTran, 0.6},     {kPhase, 1.0},    {kMidBypass, 1.0}};
     std::vector<double> renders[3];
     for (int mode = 0; mode < 3; ++mode) {
       EqEngine engine(run.rate);

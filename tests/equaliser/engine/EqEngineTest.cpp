@@ -204,7 +204,8 @@ bool BandFiltersStable(double hostRate) {
     for (const int frequencyIndex : {kLowShelfFreq, kMidFreq, kHighShelfFreq, kHighPassFreq}) {
       const ParameterRange& range = kParameterRanges[frequencyIndex];
       for (int step = 0; step <= kSteps; ++step) {
-        SetStageParameter(stage, frequencyIndex, range.min + (range.max - range.min) * step / kSteps);
+        SetStageParameter(stage, frequencyIndex,
+                          range.min + (range.max - range.min) * step / kSteps);
         if (!stable(stage)) return false;
       }
     }

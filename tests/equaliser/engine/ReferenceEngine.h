@@ -2,8 +2,8 @@
 
 #include "equaliser/engine/AlignedBuffer.h"
 #include "equaliser/engine/DcBlocker.h"
-#include "equaliser/engine/EqStage.h"
 #include "equaliser/engine/EqBand.h"
+#include "equaliser/engine/EqStage.h"
 #include "equaliser/engine/Oversampler.h"
 #include "equaliser/engine/SaturateBlock.h"
 #include "equaliser/engine/TransientShaper.h"
