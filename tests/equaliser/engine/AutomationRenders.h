@@ -92,11 +92,13 @@ inline Render Play(double rate, int block, bool stereo, const std::vector<double
   return out;
 }
 
-inline Render Still(double rate, int block, bool stereo, const std::vector<double>& input,
+// A static render comes out the same in any split into blocks (EngineFingerprint holds it to
+// that), so it runs in long blocks whatever the moving render's size.
+inline Render Still(double rate, bool stereo, const std::vector<double>& input,
                     const std::vector<Setting>& fixed, const Lane& lane, bool atB) {
   Lane still = lane;
   still.motion = atB ? Motion::StillAtB : Motion::StillAtA;
-  return Play(rate, block, stereo, input, fixed, still);
+  return Play(rate, 4096, stereo, input, fixed, still);
 }
 
 inline double Peak(const Render& r, int from) {

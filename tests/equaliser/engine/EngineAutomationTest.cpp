@@ -85,9 +85,9 @@ TEST(EngineAutomation, FrequencyMovesStayAsLoudAsTheSettingsTheyMoveBetween) {
       const std::vector<double> input = signal.make(frames, run.rate);
       for (const FrequencyCase& c : kFrequencyCases) {
         const Lane still{c.index, c.a, c.b, Motion::StillAtA};
-        const double louder = std::max(
-            Peak(Still(run.rate, run.block, run.stereo, input, c.fixed, still, false), skip),
-            Peak(Still(run.rate, run.block, run.stereo, input, c.fixed, still, true), skip));
+        const double louder =
+            std::max(Peak(Still(run.rate, run.stereo, input, c.fixed, still, false), skip),
+                     Peak(Still(run.rate, run.stereo, input, c.fixed, still, true), skip));
         for (const Motion motion : kFrequencyMotions) {
           const Lane lane{c.index, c.a, c.b, motion};
           const double peak =
@@ -138,9 +138,9 @@ TEST(EngineAutomation, GainStepsAndSwitchTogglesDoNotClick) {
     const std::vector<double> input = Sine(frames, 1000.0, run.rate, 0.5);
     for (const SwitchCase& c : kGainAndSwitchCases) {
       const Lane lane{c.index, c.a, c.b, Motion::Toggle};
-      const double louder = std::max(
-          LargestStep(Still(run.rate, run.block, run.stereo, input, c.fixed, lane, false), skip),
-          LargestStep(Still(run.rate, run.block, run.stereo, input, c.fixed, lane, true), skip));
+      const double louder =
+          std::max(LargestStep(Still(run.rate, run.stereo, input, c.fixed, lane, false), skip),
+                   LargestStep(Still(run.rate, run.stereo, input, c.fixed, lane, true), skip));
       const double step =
           LargestStep(Play(run.rate, run.block, run.stereo, input, c.fixed, lane), skip);
       EXPECT_LE(step, 1.1 * louder) << Describe(c.name, Motion::Toggle, run);
@@ -159,11 +159,9 @@ TEST(EngineAutomation, GainSweepsInBlocksLeaveNoStairs) {
     for (const SwitchCase& c : kGainAndSwitchCases) {
       if (c.b != 12.0) continue; // the gains
       const Lane lane{c.index, c.a, c.b, Motion::Sweep100ms};
-      const double still =
-          std::max(EnergyAwayFrom(Still(rate, 512, true, input, c.fixed, lane, false), 1000.0, rate,
-                                  from, to),
-                   EnergyAwayFrom(Still(rate, 512, true, input, c.fixed, lane, true), 1000.0, rate,
-                                  from, to));
+      const double still = std::max(
+          EnergyAwayFrom(Still(rate, true, input, c.fixed, lane, false), 1000.0, rate, from, to),
+          EnergyAwayFrom(Still(rate, true, input, c.fixed, lane, true), 1000.0, rate, from, to));
       const double moving =
           EnergyAwayFrom(Play(rate, 512, true, input, c.fixed, lane), 1000.0, rate, from, to);
       EXPECT_LE(10.0 * std::log10(moving / still), 3.0)
