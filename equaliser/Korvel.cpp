@@ -248,6 +248,8 @@ std::string Korvel::CurrentPresetName() const {
 
 void Korvel::RestorePresetName(const std::string& name) {
   presetsManager->AdoptPresetName(name);
+  // A host restoring its saved state writes the values before the next block: no glide.
+  engine->SnapToTargets();
 }
 
 void Korvel::RestoreEditorScale(double scale) {

@@ -69,7 +69,7 @@ public:
   // [host thread]
   int LoadState(const StateChunk& chunk, int start) override;
   // The presets manager's current name, and the name adopted from a host's saved state without
-  // applying any preset (the host restores the values).
+  // applying any preset (the host restores the values, which then apply at once, with no glide).
   // [host thread]
   std::string CurrentPresetName() const override;
   // [host thread]

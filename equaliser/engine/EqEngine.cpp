@@ -99,7 +99,7 @@ void EqEngine::SetSoftTran(double amount) {
 }
 
 void EqEngine::SetOutput(double db) {
-  if (std::isnan(db)) return;
+  if (!std::isfinite(db)) return;
   outputGain.store(std::exp(db * kLn10Over20));
 }
 

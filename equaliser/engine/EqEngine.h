@@ -94,7 +94,7 @@ public:
   // The transient stage's amount, clamped to [0, 1].
   // [any thread]
   void SetSoftTran(double amount);
-  // The output gain in dB.
+  // The output gain in dB; infinities change nothing either.
   // [any thread]
   void SetOutput(double db);
   // Inverts the polarity of both channels.

@@ -10,7 +10,7 @@
 #include <vector>
 
 // The plug-in's parameter ranges and defaults, so tests can hand the engine
-// plain and normalized values the way the plug-in does.
+// values the way the plug-in does.
 struct ParameterRange {
   double min, max, defaultValue;
 };
@@ -38,11 +38,6 @@ constexpr std::array<ParameterRange, kParameterCount> MakeParameterRanges() {
 
 inline constexpr std::array<ParameterRange, kParameterCount> kParameterRanges =
     MakeParameterRanges();
-
-inline double Normalize(int index, double value) {
-  const ParameterRange& r = kParameterRanges[index];
-  return (value - r.min) / (r.max - r.min);
-}
 
 // A parameter's value handed to an engine (or the plain reference, which has the same setters)
 // the way the plug-in maps it: kHz to Hz, half of each band gain per stage, switches on above 0.
