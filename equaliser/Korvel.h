@@ -40,8 +40,8 @@ public:
   ~Korvel() override;
 
   // Makes every engine setting apply at once (no glide), and follows the core's sample rate,
-  // truncated to whole hertz; nothing more happens while it is unchanged. A rate that is not a number of hertz an int holds (below 1, not finite) is
-  // ignored.
+  // truncated to whole hertz; nothing more happens while it is unchanged. A rate that is not a
+  // number of hertz an int holds (below 1, not finite) is ignored.
   // [host thread]
   void Reset() override;
   // Also while a block is processed.
