@@ -86,8 +86,11 @@ LowShelfFilter::LowShelfFilter(double rate) : FirstOrderShelfFilter(rate, 0.1) {
 }
 
 ShelfCoefficients LowShelfFilter::Design(const BandSetting& s) {
-  const double a = LinearGainFor(s.gainDb);
-  const double g = std::tan(OmegaFor(s.frequency, s.rate) / 2.0) * 4.0 / (a + 1.0);
+  return Design(OmegaFor(s.frequency, s.rate), LinearGainFor(s.gainDb));
+}
+
+ShelfCoefficients LowShelfFilter::Design(double w, double a) {
+  const double g = std::tan(w / 2.0) * 4.0 / (a + 1.0);
   const double big = g / (1.0 + g);
   const double m = a - 1.0;
   // out = x + m lp
@@ -104,8 +107,11 @@ HighShelfFilter::HighShelfFilter(double rate) : FirstOrderShelfFilter(rate, 0.1)
 }
 
 ShelfCoefficients HighShelfFilter::Design(const BandSetting& s) {
-  const double a = LinearGainFor(s.gainDb);
-  const double g = std::tan(OmegaFor(s.frequency, s.rate) / 2.0) * (a + 1.0) * 0.25;
+  return Design(OmegaFor(s.frequency, s.rate), LinearGainFor(s.gainDb));
+}
+
+ShelfCoefficients HighShelfFilter::Design(double w, double a) {
+  const double g = std::tan(w / 2.0) * (a + 1.0) * 0.25;
   const double big = g / (1.0 + g);
   const double m = a - 1.0;
   // out = x + m (x - lp), x - lp = (1 - G) (x - s)
@@ -137,14 +143,18 @@ PeakFilter::PeakFilter(double rate) : SecondOrderFilter(rate, 0.1) {
   Load(); // the reader's first whole set
 }
 
-// The direct form's band-pass 2h (1 - z^-2) / (1 - 2 gamma z^-1 + 2 beta z^-2) is the
-// state-variable filter's k v1 with g = tan(w / 2) and k = 2 K / sin(w).
 SecondOrderCoefficients PeakFilter::Design(const BandSetting& s) {
-  const double w = OmegaFor(s.frequency, s.rate);
-  const double a = LinearGainFor(s.gainDb);
+  return Design(OmegaFor(s.frequency, s.rate), LinearGainFor(s.gainDb));
+}
+
+// The direct form's band-pass 2h (1 - z^-2) / (1 - 2 gamma z^-1 + 2 beta z^-2) is the
+// state-variable filter's k v1 with g = tan(w / 2) and k = 2 K / sin(w), where
+// sin(w) = 2 g / (1 + g^2) saves a sine.
+SecondOrderCoefficients PeakFilter::Design(double w, double a) {
   const double bigK = std::tan(w / (2.0 * kQuality)) * 4.0 / (a + 1.0);
-  const double k = 2.0 * bigK / std::sin(w);
-  const Svf svf = StateVariable(std::tan(w / 2.0), k);
+  const double g = std::tan(w / 2.0);
+  const double k = bigK * (1.0 + g * g) / g;
+  const Svf svf = StateVariable(g, k);
   const double m = (a - 1.0) * k;
   SecondOrderCoefficients c = svf.update;
   // out = x + m v1
@@ -165,7 +175,11 @@ HighPassFilter::HighPassFilter(double rate) : SecondOrderFilter(rate, 5.0) {
 
 // The direct form's s = sin(w) d / 2 gives the same denominator as g = tan(w / 2), k = d.
 SecondOrderCoefficients HighPassFilter::Design(const BandSetting& s) {
-  const double g = std::tan(OmegaFor(s.frequency, s.rate) / 2.0);
+  return Design(OmegaFor(s.frequency, s.rate), 1.0);
+}
+
+SecondOrderCoefficients HighPassFilter::Design(double w, double) {
+  const double g = std::tan(w / 2.0);
   const Svf svf = StateVariable(g, kDamping);
   SecondOrderCoefficients c = svf.update;
   // out = x - k v1 - v2 = a1 (u - (g + k) s1)

@@ -244,6 +244,9 @@ public:
   explicit LowShelfFilter(double sampleRate);
   // [any thread]
   static ShelfCoefficients Design(const BandSetting& setting);
+  // The same from omega and the linear gain (Design's own steps, so the same bits).
+  // [any thread]
+  static ShelfCoefficients Design(double omega, double gainLinear);
 
 private:
   void ComputeCoefficients() override;
@@ -254,6 +257,9 @@ public:
   explicit HighShelfFilter(double sampleRate);
   // [any thread]
   static ShelfCoefficients Design(const BandSetting& setting);
+  // The same from omega and the linear gain (Design's own steps, so the same bits).
+  // [any thread]
+  static ShelfCoefficients Design(double omega, double gainLinear);
 
 private:
   void ComputeCoefficients() override;
@@ -309,6 +315,9 @@ public:
   explicit PeakFilter(double sampleRate);
   // [any thread]
   static SecondOrderCoefficients Design(const BandSetting& setting);
+  // The same from omega and the linear gain (Design's own steps, so the same bits).
+  // [any thread]
+  static SecondOrderCoefficients Design(double omega, double gainLinear);
   // [audio thread]
   void Process(double* buffer, int count) { Run<true>(buffer, count); }
 
@@ -324,6 +333,9 @@ public:
   explicit HighPassFilter(double sampleRate);
   // [any thread]
   static SecondOrderCoefficients Design(const BandSetting& setting);
+  // The same from omega and the linear gain (Design's own steps, so the same bits).
+  // [any thread]
+  static SecondOrderCoefficients Design(double omega, double gainLinear);
   // [audio thread]
   void Process(double* buffer, int count) { Run<false>(buffer, count); }
 

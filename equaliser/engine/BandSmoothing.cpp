@@ -5,7 +5,11 @@
 // Returns whether the band is wholly bypassed.
 template <typename Filter, typename C>
 bool BandSmoothing::Follow(Track& t, const Filter& filter, bool bypass, int samples, C& out) {
-  t.version = filter.Version(); // before the load: a store in between shows at the next look
+  // A band at rest whose target has not changed keeps what it runs.
+  const unsigned version = filter.Version();
+  if (!jumpPending && !t.Moving() && version == t.version && bypass == t.bypass)
+    return !t.wet.Moving() && t.wet.Value() == 0.0;
+  t.version = version; // read before the load: a store in between shows at the next look
   t.bypass = bypass;
   const auto set = filter.Load();
   const BandSetting& target = set.setting;
@@ -17,13 +21,17 @@ bool BandSmoothing::Follow(Track& t, const Filter& filter, bool bypass, int samp
     t.frequency = target.frequency;
     t.logFrequency.Jump(std::log(target.frequency));
     t.gainDb.Jump(target.gainDb);
+    t.gainLinear = BandFilter::LinearGainFor(target.gainDb);
     t.wet.Jump(wet);
   } else {
     if (target.frequency != t.frequency) {
       t.frequency = target.frequency;
       t.logFrequency.Follow(std::log(target.frequency), t.rampLength);
     }
-    t.gainDb.Follow(target.gainDb, t.rampLength);
+    if (target.gainDb != t.gainDb.Target()) {
+      t.gainLinear = BandFilter::LinearGainFor(target.gainDb);
+      t.gainDb.Follow(target.gainDb, t.rampLength);
+    }
     t.wet.Follow(wet, t.fadeLength);
     t.logFrequency.Advance(samples);
     t.gainDb.Advance(samples);
@@ -33,7 +41,9 @@ bool BandSmoothing::Follow(Track& t, const Filter& filter, bool bypass, int samp
     out = set.coefficients;
   } else {
     const double hz = t.logFrequency.Moving() ? std::exp(t.logFrequency.Value()) : t.frequency;
-    out = Filter::Design({hz, t.gainDb.Value(), t.rate});
+    const double gain =
+        t.gainDb.Moving() ? BandFilter::LinearGainFor(t.gainDb.Value()) : t.gainLinear;
+    out = Filter::Design(BandFilter::OmegaFor(hz, t.rate), gain);
   }
   if (t.wet.Moving()) out = Crossfaded(out, t.wet.Value());
   return !t.wet.Moving() && t.wet.Value() == 0.0;

@@ -47,7 +47,8 @@ public:
 private:
   struct Track {
     LinearRamp logFrequency, gainDb, wet;
-    double frequency = 0.0; // the target, exactly as the setter clamped it
+    double frequency = 0.0;  // the target, exactly as the setter clamped it
+    double gainLinear = 1.0; // the target gain's, computed once per target
     double rate = 0.0;
     int rampLength = 0, fadeLength = 0;
     unsigned version = 1; // odd: never a settled filter's
