@@ -62,10 +62,9 @@ public:
   // [host thread]
   bool SaveState(StateChunk& chunk) override;
   // Applies the stored preset name, if any, then the stored parameter values, which win, at once
-  // (no glide). The
-  // stored editor scale is not applied. The whole state is checked first: a prefix that cannot
-  // be read (a name length that does not fit the chunk or is negative) or a parameter block cut
-  // short changes nothing at all. Returns the end of the state or -1.
+  // (no glide). The stored editor scale is not applied. The whole state is checked first: a
+  // prefix that cannot be read (a name length that does not fit the chunk or is negative) or a
+  // parameter block cut short changes nothing at all. Returns the end of the state or -1.
   // [host thread]
   int LoadState(const StateChunk& chunk, int start) override;
   // The presets manager's current name, and the name adopted from a host's saved state without
