@@ -4,8 +4,9 @@
 // settings, so the binding's cost is the difference. Stereo, 48 kHz, 512 frames, the default
 // parameters; ClapProcessWithEvents adds two parameter changes inside every block.
 #include "TemporaryHome.h"
+#include "equaliser/KorvelEngineMapping.h"
+#include "equaliser/KorvelParameters.h"
 #include "equaliser/engine/EqEngine.h"
-#include "equaliser/engine/KorvelParameters.h"
 #include "platform/clap/ClapExtensions.h"
 
 #include <benchmark/benchmark.h>
@@ -19,11 +20,6 @@ namespace {
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
-// The plug-in's parameters at their defaults, in index order.
-constexpr double kDefaults[kParameterCount] = {0, 155, 0, 4.1, 0, 11, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0};
-constexpr double kRanges[kParameterCount][2] = {
-    {-12, 12}, {10, 300}, {-12, 12}, {0.3, 8}, {-12, 12}, {6, 16}, {-12, 12}, {5, 1000},
-    {0, 1},    {0, 1},    {0, 1},    {0, 1},   {0, 1},    {0, 1},  {-12, 12}, {0, 1}};
 
 // An eighth of a second of noise and tones per channel, played in a loop block by block.
 std::vector<double> MakeSignal(int channel) {
@@ -48,9 +44,8 @@ void Count(benchmark::State& state) {
 
 void EngineStereo(benchmark::State& state) {
   EqEngine engine(kRate);
-  for (int i = 0; i < kParameterCount; ++i)
-    engine.SetParameter(i, kDefaults[i],
-                        (kDefaults[i] - kRanges[i][0]) / (kRanges[i][1] - kRanges[i][0]), kRate);
+  for (const ParameterRecord& record : kKorvelParameters)
+    ApplyKorvelParameter(engine, record.index, record.defaultValue);
   const std::vector<double> inL = MakeSignal(0), inR = MakeSignal(1);
   std::vector<double> outL(kBlock), outR(kBlock);
   std::size_t position = 0;
@@ -127,7 +122,8 @@ void RunClap(benchmark::State& state, bool withEvents) {
   Events events;
   // The Output gain moves away and back within every block: the block runs in three pieces.
   if (withEvents)
-    events.list = {Change(171, kOutput, -0.5), Change(342, kOutput, kDefaults[kOutput])};
+    events.list = {Change(171, kOutput, -0.5),
+                   Change(342, kOutput, kKorvelParameters[kOutput].defaultValue)};
   const clap_output_events out{
       nullptr, [](const clap_output_events*, const clap_event_header*) { return true; }};
   std::size_t position = 0;

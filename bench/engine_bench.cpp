@@ -1,7 +1,7 @@
 // EqEngine::ProcessStereo at 48 kHz: frames per second and the realtime factor
 // (frames per second / 48000) for one stereo stream on one core.
+#include "equaliser/KorvelEngineMapping.h"
 #include "equaliser/engine/EqEngine.h"
-#include "equaliser/engine/KorvelParameters.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -11,30 +11,32 @@
 namespace {
 
 constexpr double kRate = 48000.0;
-constexpr double kRanges[kParameterCount][2] = {
-    {-12, 12}, {10, 300}, {-12, 12}, {0.3, 8}, {-12, 12}, {6, 16}, {-12, 12}, {5, 1000},
-    {0, 1},    {0, 1},    {0, 1},    {0, 1},   {0, 1},    {0, 1},  {-12, 12}, {0, 1}};
-constexpr double kDefaults[kParameterCount] = {0, 155, 0, 4.1, 0, 11, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0};
-
-void Set(EqEngine& engine, int index, double value) {
-  engine.SetParameter(index, value,
-                      (value - kRanges[index][0]) / (kRanges[index][1] - kRanges[index][0]), kRate);
-}
-
 enum class Settings { Defaults, BoostCutSoftTran };
 enum class Signal { Music, Silence, DecayIntoDenormals, SilenceAfterMusic };
 
 void Configure(EqEngine& engine, Settings settings) {
-  for (int i = 0; i < kParameterCount; ++i)
-    Set(engine, i, kDefaults[i]);
+  for (const ParameterRecord& record : kKorvelParameters)
+    ApplyKorvelParameter(engine, record.index, record.defaultValue);
   if (settings == Settings::BoostCutSoftTran) {
-    Set(engine, kDrive, 6.0);
-    Set(engine, kLowShelfGain, 9.0);
-    Set(engine, kMidGain, -7.5);
-    Set(engine, kHighShelfGain, 10.0);
-    Set(engine, kHighPassFreq, 80.0);
-    Set(engine, kSoftTran, 1.0);
+    ApplyKorvelParameter(engine, kDrive, 6.0);
+    ApplyKorvelParameter(engine, kLowShelfGain, 9.0);
+    ApplyKorvelParameter(engine, kMidGain, -7.5);
+    ApplyKorvelParameter(engine, kHighShelfGain, 10.0);
+    ApplyKorvelParameter(engine, kHighPassFreq, 80.0);
+    ApplyKorvelParameter(engine, kSoftTran, 1.0);
   }
+}
+
+// What moves from block to block: nothing, or one setting given a new value before every
+// block, so a ramp is always under way (a host's automation lane, read once per block).
+enum class Motion { Still, MidFrequency, Output };
+
+void Move(EqEngine& engine, Motion motion, long block) {
+  // A triangle over 2 s of 512-frame blocks.
+  const double phase = static_cast<double>(block % 188) / 94.0;
+  const double up = phase < 1.0 ? phase : 2.0 - phase;
+  if (motion == Motion::MidFrequency) engine.SetBandFrequency(EqBand::Mid, 300.0 + 7700.0 * up);
+  if (motion == Motion::Output) engine.SetOutput(-12.0 + 24.0 * up);
 }
 
 // An eighth of a second per channel, played in a loop block by block; short enough to
@@ -76,7 +78,8 @@ void Preroll(EqEngine& engine) {
 }
 
 void ProcessStereo(benchmark::State& state, Settings settings, Signal signal,
-                   EqEngine::Kernel kernel = EqEngine::Kernel::Automatic) {
+                   EqEngine::Kernel kernel = EqEngine::Kernel::Automatic,
+                   Motion motion = Motion::Still) {
   const int block = static_cast<int>(state.range(0));
   EqEngine engine(kRate);
   engine.SelectKernel(kernel);
@@ -86,7 +89,9 @@ void ProcessStereo(benchmark::State& state, Settings settings, Signal signal,
   const int length = static_cast<int>(inL.size()) / block * block;
   if (signal == Signal::SilenceAfterMusic) Preroll(engine);
   int position = 0;
+  long blocks = 0;
   for (auto _ : state) {
+    if (motion != Motion::Still) Move(engine, motion, blocks++);
     const double* ins[] = {inL.data() + position, inR.data() + position};
     double* outs[] = {outL.data(), outR.data()};
     engine.ProcessStereo(ins, outs, block);
@@ -108,6 +113,16 @@ BENCHMARK_CAPTURE(ProcessStereo, boost_cut_soft_tran, Settings::BoostCutSoftTran
 BENCHMARK_CAPTURE(ProcessStereo, defaults_baseline_kernel, Settings::Defaults, Signal::Music,
                   EqEngine::Kernel::Baseline)
     ->Arg(512);
+// A setting ramping all the time: the Mid frequency (filter coefficients designed every 16
+// samples of the high rate) or the output gain (gains given per frame).
+BENCHMARK_CAPTURE(ProcessStereo, moving_mid_frequency, Settings::Defaults, Signal::Music,
+                  EqEngine::Kernel::Automatic, Motion::MidFrequency)
+    ->Arg(512)
+    ->Arg(64);
+BENCHMARK_CAPTURE(ProcessStereo, moving_output, Settings::Defaults, Signal::Music,
+                  EqEngine::Kernel::Automatic, Motion::Output)
+    ->Arg(512)
+    ->Arg(64);
 BENCHMARK_CAPTURE(ProcessStereo, silence, Settings::Defaults, Signal::Silence)->Arg(512)->Arg(64);
 BENCHMARK_CAPTURE(ProcessStereo, silence_after_music, Settings::BoostCutSoftTran,
                   Signal::SilenceAfterMusic)

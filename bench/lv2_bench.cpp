@@ -3,6 +3,7 @@
 // EqEngine::ProcessStereo on the same signal and settings, so the binding's cost is the
 // difference. Stereo, 48 kHz, 512 frames, the default parameters.
 #include "TemporaryHome.h"
+#include "equaliser/KorvelEngineMapping.h"
 #include "equaliser/KorvelParameters.h"
 #include "equaliser/engine/EqEngine.h"
 
@@ -50,12 +51,9 @@ void Count(benchmark::State& state) {
 
 void EngineStereo(benchmark::State& state) {
   EqEngine engine(kRate);
-  // The values and their normalized forms as the plug-in's parameters hold them.
-  for (const ParameterRecord& record : kKorvelParameters) {
-    IPlugParameter parameter;
-    DefineParameter(parameter, record);
-    engine.SetParameter(record.index, parameter.Value(), parameter.Normalized(), kRate);
-  }
+  // The same defaults in the engine's own terms, mapped as the plug-in maps them.
+  for (const ParameterRecord& record : kKorvelParameters)
+    ApplyKorvelParameter(engine, record.index, record.defaultValue);
   const std::vector<double> inL = MakeSignal(0), inR = MakeSignal(1);
   std::vector<double> outL(kBlock), outR(kBlock);
   std::size_t position = 0;

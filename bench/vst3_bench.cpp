@@ -3,8 +3,10 @@
 // beside EqEngine::ProcessStereo on the same signal and settings, so the binding's cost is the
 // difference. Stereo, 48 kHz, 512 frames, the default parameters, no parameter changes.
 #include "TemporaryHome.h"
+#include "equaliser/KorvelEngineMapping.h"
+#include "equaliser/KorvelInfo.h"
+#include "equaliser/KorvelParameters.h"
 #include "equaliser/engine/EqEngine.h"
-#include "equaliser/engine/KorvelParameters.h"
 #include "platform/vst3/Vst3Factory.h"
 #include "platform/vst3/Vst3Processing.h"
 
@@ -19,14 +21,6 @@ namespace {
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
-// The plug-in's parameters at their defaults.
-constexpr double kDefaults[kParameterCount] = {0, 155, 0, 4.1, 0, 11, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0};
-constexpr double kRanges[kParameterCount][2] = {
-    {-12, 12}, {10, 300}, {-12, 12}, {0.3, 8}, {-12, 12}, {6, 16}, {-12, 12}, {5, 1000},
-    {0, 1},    {0, 1},    {0, 1},    {0, 1},   {0, 1},    {0, 1},  {-12, 12}, {0, 1}};
-// The stereo class's id (the description's first processor id).
-constexpr std::uint8_t kStereoClass[16] = {0x8F, 0x9E, 0x5E, 0x7C, 0xB6, 0xBF, 0xE1, 0x2D,
-                                           0xA7, 0xC5, 0xAE, 0xAE, 0xDD, 0x75, 0x5E, 0x12};
 
 // An eighth of a second of noise and tones per channel, played in a loop block by block.
 std::vector<double> MakeSignal(int channel) {
@@ -51,9 +45,8 @@ void Count(benchmark::State& state) {
 
 void EngineStereo(benchmark::State& state) {
   EqEngine engine(kRate);
-  for (int i = 0; i < kParameterCount; ++i)
-    engine.SetParameter(i, kDefaults[i],
-                        (kDefaults[i] - kRanges[i][0]) / (kRanges[i][1] - kRanges[i][0]), kRate);
+  for (const ParameterRecord& record : kKorvelParameters)
+    ApplyKorvelParameter(engine, record.index, record.defaultValue);
   const std::vector<double> inL = MakeSignal(0), inR = MakeSignal(1);
   std::vector<double> outL(kBlock), outR(kBlock);
   std::size_t position = 0;
@@ -87,8 +80,9 @@ struct Instance {
 
   explicit Instance(vst3::int32 sampleSize) {
     void* object = nullptr;
-    if (Factory()->createInstance(reinterpret_cast<const char*>(kStereoClass),
-                                  vst3::IComponent::iid.Text(), &object) != vst3::kResultOk)
+    if (Factory()->createInstance(
+            reinterpret_cast<const char*>(KorvelInfo().vst3.processorIds[0].data()),
+            vst3::IComponent::iid.Text(), &object) != vst3::kResultOk)
       std::abort();
     component = static_cast<vst3::IComponent*>(object);
     component->initialize(nullptr);

@@ -7,7 +7,7 @@
 #include "editor/PWText.h"
 #include "editor/PWVintageKnob2.h"
 #include "editor/PresetBar.h"
-#include "equaliser/engine/KorvelParameters.h"
+#include "equaliser/KorvelParameters.h"
 #include "graphics/IPlugGraphics.h"
 
 #include <cmath>

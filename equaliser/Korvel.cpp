@@ -4,6 +4,7 @@
 #include "editor/PWCornerResizer.h"
 #include "editor/PWPresetMenu.h"
 #include "editor/PresetBar.h"
+#include "equaliser/KorvelEngineMapping.h"
 #include "equaliser/KorvelInfo.h"
 #include "equaliser/KorvelParameters.h"
 #include "equaliser/engine/EqEngine.h"
@@ -62,6 +63,8 @@ void Korvel::DefineParameters() {
 }
 
 void Korvel::Reset() {
+  // A reset is no move a listener follows: every setting applies at once.
+  engine->SnapToTargets();
   const double rate = SamplingRate();
   if (static_cast<double>(EngineSampleRate()) == rate) return;
   const int wholeRate = WholeHertz(rate);
@@ -70,11 +73,12 @@ void Korvel::Reset() {
   engine->SetSampleRate(static_cast<double>(wholeRate));
 }
 
+// The one place where parameters become engine settings: kHz to Hz, each band's gain split
+// between the engine's two stages in series, switches on above 0.
 void Korvel::ParameterChanged(int index) {
   const IPlugParameter* parameter = GetParameter(index);
   if (!parameter) return;
-  engine->SetParameter(index, parameter->Value(), parameter->Normalized(),
-                       static_cast<double>(EngineSampleRate()));
+  ApplyKorvelParameter(*engine, index, parameter->Value());
 }
 
 void Korvel::SetMaxBlockSize(int frames) {
@@ -116,6 +120,7 @@ void Korvel::SettleParameters() {
 
 void Korvel::JumpToTargets(bool bypassed) {
   bypassFade.Jump(bypassed);
+  engine->SnapToTargets();
 }
 
 void Korvel::RunEngine(double** inputs, double** outputs, int frames) {
@@ -164,7 +169,10 @@ int Korvel::LoadState(const StateChunk& chunk, int start) {
     if (preset.name != name) presetsManager->AdoptPresetName(name);
     if (presetBar) presetBar->Menu()->ShowText(name);
   }
-  return LoadParameters(chunk, next);
+  const int end = LoadParameters(chunk, next);
+  // A restored state is where the session was, not a move: no glide towards it.
+  engine->SnapToTargets();
+  return end;
 }
 
 std::string Korvel::CurrentPresetName() const {
@@ -173,6 +181,8 @@ std::string Korvel::CurrentPresetName() const {
 
 void Korvel::RestorePresetName(const std::string& name) {
   presetsManager->AdoptPresetName(name);
+  // A host restoring its saved state writes the values before the next block: no glide.
+  engine->SnapToTargets();
 }
 
 void Korvel::RestoreEditorScale(double scale) {

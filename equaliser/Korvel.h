@@ -4,7 +4,7 @@
 #include "equaliser/BypassCrossfade.h"
 #include "equaliser/KorvelBase.h"
 #include "equaliser/KorvelInfo.h"
-#include "equaliser/engine/KorvelParameters.h"
+#include "equaliser/KorvelParameters.h"
 
 #include <array>
 #include <atomic>
@@ -37,9 +37,9 @@ public:
   Korvel();
   ~Korvel() override;
 
-  // Follows the core's sample rate, truncated to whole hertz; nothing happens while it is
-  // unchanged. A rate that is not a number of hertz an int holds (below 1, not finite) is
-  // ignored.
+  // Makes every engine setting apply at once (no glide), and follows the core's sample rate,
+  // truncated to whole hertz; nothing more happens while it is unchanged. A rate that is not a
+  // number of hertz an int holds (below 1, not finite) is ignored.
   // [host thread]
   void Reset() override;
   // Also while a block is processed.
@@ -65,14 +65,14 @@ public:
   // [host thread]
   bool SaveState(StateChunk& chunk) override;
   // Applies the stored preset name, if any (a name without a preset file here becomes the current
-  // name all the same), then the stored parameter values, which win. The
+  // name all the same), then the stored parameter values, which win, at once (no glide). The
   // stored editor scale is not applied. The whole state is checked first: a prefix that cannot
   // be read (a name length that does not fit the chunk or is negative) or a parameter block cut
   // short changes nothing at all. Returns the end of the state or -1.
   // [host thread]
   int LoadState(const StateChunk& chunk, int start) override;
   // The presets manager's current name, and the name adopted from a host's saved state without
-  // applying any preset (the host restores the values).
+  // applying any preset (the host restores the values, which then apply at once, with no glide).
   // [host thread]
   std::string CurrentPresetName() const override;
   // [host thread]

@@ -27,12 +27,15 @@
 
 namespace {
 
+// The gain is `gain` for every frame, or gains[i] for frame i while it moves.
+template <bool Moving>
 KERNEL_INLINE void RunDrive(double* work, const double* left, const double* right, int count,
-                            double gain) {
+                            double gain, const double* gains) {
   for (int i = 0; i < count; ++i) {
     V2 v = {left[i], right ? right[i] : 0.0};
     const M2 finite = (v - v) == 0.0; // false for infinities and NaN
-    v = vector_math::Select(finite, gain * v, V2{});
+    const double g = Moving ? gains[i] : gain;
+    v = vector_math::Select(finite, g * v, V2{});
     Store2(work + 2 * i, v);
   }
 }
@@ -43,7 +46,7 @@ struct KernelState {
   HalfBandLanes up1, up2;
   BandLanes bands;
   DownsamplingLanes down;
-  double driveGain; // with the polarity's sign
+  double driveGain; // with the polarity's sign, while it stands still
   double scale;     // the half-band filters' output scale
   double* h;        // the 4x signal
   double* branch;   // the saturation branch
@@ -73,7 +76,7 @@ KERNEL_INLINE void LoadKernel(KernelState& s, EqStage* const stages[4],
   transient.applied = transient.detector;
   transient.amount = job.softTran;
 
-  s.driveGain = job.phaseInverted ? -job.driveGain : job.driveGain;
+  s.driveGain = job.driveGain;
   s.scale = osL.Down1().OutputScale();
   s.h = osL.BufferB();
   s.branch = s.h + 8 * kKernelChunkFrames;
@@ -93,13 +96,17 @@ KERNEL_INLINE void RunChunks(KernelState& s, const EngineKernelJob& job) {
   DownsamplingLanes down = s.down;
   double* const h = s.h;
   double* const branch = s.branch;
+  const MovingGains* moving = job.moving;
   for (int start = 0; start < job.frames; start += kKernelChunkFrames) {
     const int frames = std::min(kKernelChunkFrames, job.frames - start);
     const int high = 4 * frames;
-    RunDrive(job.work, job.input[0] + start, job.input[1] ? job.input[1] + start : nullptr, frames,
-             s.driveGain);
+    const double* right = job.input[1] ? job.input[1] + start : nullptr;
+    if (moving)
+      RunDrive<true>(job.work, job.input[0] + start, right, frames, 0.0, moving->drive + start);
+    else
+      RunDrive<false>(job.work, job.input[0] + start, right, frames, s.driveGain, nullptr);
     RunUpsampling(h, job.work, frames, up1, up2);
-    RunBands(h, high, bands, *job.firstStage[0], *job.secondStage[0]);
+    RunBands(h, high, bands, *job.firstStage[0], *job.bands);
     job.saturationCurve(branch, h, 2 * high);
     const DownsamplingChunk chunk{job.output[0] + start,
                                   job.output[1] ? job.output[1] + start : nullptr,
@@ -107,11 +114,20 @@ KERNEL_INLINE void RunChunks(KernelState& s, const EngineKernelJob& job) {
                                   branch,
                                   frames,
                                   s.scale,
-                                  job.outputGain};
-    if (job.softTran > 0.0)
-      RunDownsampling<Feed::DcMixTransient>(chunk, down);
-    else
-      RunDownsampling<Feed::DcMix>(chunk, down);
+                                  job.outputGain,
+                                  moving ? moving->output + start : nullptr,
+                                  moving ? moving->mix + start : nullptr,
+                                  moving ? moving->softTran + start : nullptr};
+    if (moving) {
+      if (job.transient)
+        RunDownsampling<Feed::DcMixTransient, true>(chunk, down);
+      else
+        RunDownsampling<Feed::DcMix, true>(chunk, down);
+    } else if (job.transient) {
+      RunDownsampling<Feed::DcMixTransient, false>(chunk, down);
+    } else {
+      RunDownsampling<Feed::DcMix, false>(chunk, down);
+    }
   }
   s.up1 = up1;
   s.up2 = up2;
@@ -128,7 +144,7 @@ KERNEL_INLINE void StoreKernel(const KernelState& s, EqStage* const stages[4],
   StoreHalfBand(s.down.down1, osL.Down1(), osR ? &osR->Down1() : nullptr);
   StoreHalfBand(s.down.down2, osL.Down2(), osR ? &osR->Down2() : nullptr);
   StoreBands(s.bands, stages);
-  if (job.softTran > 0.0) {
+  if (job.transient) {
     TransientShaper::Envelopes e = s.down.transient.detector;
     e.gain = s.down.transient.applied.gain;
     job.shaper->MutableState() = e;

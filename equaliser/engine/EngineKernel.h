@@ -1,9 +1,19 @@
 #pragma once
 
+class BandSmoothing;
 class DcBlocker;
 class EqStage;
 class Oversampler;
 class TransientShaper;
+
+// Per host frame of a job, the values of the settings that move during it; each pointer
+// covers the job's frames.
+struct MovingGains {
+  const double* drive;    // with the polarity's sign
+  const double* mix;      // the saturation branch's share
+  const double* output;   // the output gain
+  const double* softTran; // the transient stage's amount
+};
 
 // One slice of the engine's chain, run with both channels side by side in
 // vector lanes. The objects keep their states between slices; the kernel loads
@@ -13,13 +23,18 @@ struct EngineKernelJob {
   const double* input[2];
   double* output[2];
   int frames; // at most the oversampler's host-frame capacity
+  // The gains while they stand still (driveGain with the polarity's sign).
   double driveGain, mix, outputGain, softTran;
-  bool phaseInverted;
+  // Null while they stand still; otherwise the per-frame values, which the kernel uses instead.
+  const MovingGains* moving;
+  // Whether the transient stage runs (Soft Tran above 0, or on its way to or from 0).
+  bool transient;
   Oversampler* oversampler[2];
   EqStage* firstStage[2];
   EqStage* secondStage[2];
   DcBlocker* dcBlocker[2];
   TransientShaper* shaper;
+  BandSmoothing* bands;
   double* work; // at least 2 * kKernelChunkFrames doubles
   // The saturation curve built for the same instruction set as the kernel.
   void (*saturationCurve)(double* out, const double* in, int count);

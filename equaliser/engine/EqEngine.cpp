@@ -1,7 +1,6 @@
 #include "equaliser/engine/EqEngine.h"
 
 #include "equaliser/engine/EngineKernel.h"
-#include "equaliser/engine/KorvelParameters.h"
 #include "equaliser/engine/SaturationCurve.h"
 
 #include <algorithm>
@@ -13,7 +12,6 @@ namespace {
 
 constexpr double kLn10Over20 = 0.11512925464970228;
 constexpr double kDcCutoff = 15.0;
-constexpr double kMixPerNormalizedDrive = 0.075;
 
 // Subnormal results flushed to zero and subnormal operands read as zero for
 // the length of a process call, then the caller's setting back. The DC blocker
@@ -36,18 +34,13 @@ private:
 };
 
 // The setters' requests are read and written without a lock, on the audio thread too.
-static_assert(std::atomic<double>::is_always_lock_free &&
-              std::atomic<unsigned>::is_always_lock_free);
+static_assert(std::atomic<double>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+int FramesFor(double seconds, double rate) {
+  return static_cast<int>(std::lround(seconds * rate));
+}
 
 } // namespace
-
-struct EqEngine::BlockSettings {
-  double driveGain;
-  double mix;
-  double outputGain;
-  double softTran;
-  bool phaseInverted;
-};
 
 bool EqEngine::SupportsSampleRate(double hostRate) {
   // Stability only grows with the rate, so the whole part deciding covers the rate itself.
@@ -64,10 +57,66 @@ EqEngine::EqEngine(double sampleRate)
       transientShaper(kFastShape, kSlowShape, kOversampling * sampleRate),
       stageL1(kOversampling * sampleRate), stageR1(kOversampling * sampleRate),
       stageL2(kOversampling * sampleRate), stageR2(kOversampling * sampleRate),
-      work(2 * kMaxBlockFrames), oversampledRate(kOversampling * sampleRate) {
+      work(2 * kMaxBlockFrames), movingValues(4 * kKernelChunkFrames),
+      oversampledRate(kOversampling * sampleRate) {
   // The kernel's transient stage is written for these shapes' exponents.
   static_assert(kFastShape == 0.25 && kSlowShape == 0.75);
   SelectKernel(Kernel::Automatic);
+}
+
+void EqEngine::SetDrive(double db) {
+  if (std::isnan(db)) return;
+  const double clamped = std::clamp(db, kMinDriveDb, kMaxDriveDb);
+  mix.store((clamped - kMinDriveDb) / (kMaxDriveDb - kMinDriveDb) * kFullDriveMix);
+  driveGain.store(std::exp(clamped * kLn10Over20));
+}
+
+void EqEngine::SetBandFrequency(EqBand band, double hz) {
+  if (std::isnan(hz)) return;
+  static constexpr FilterSetting kFrequency[] = {kLowShelfFrequency, kMidFrequency,
+                                                 kHighShelfFrequency, kHighPassFrequency};
+  Post(filterRequests[kFrequency[static_cast<int>(band)]], hz);
+}
+
+void EqEngine::SetBandGain(EqBand band, double stageDb) {
+  if (std::isnan(stageDb) || band == EqBand::HighPass) return;
+  static constexpr FilterSetting kGain[] = {kLowShelfGain, kMidGain, kHighShelfGain};
+  Post(filterRequests[kGain[static_cast<int>(band)]], stageDb);
+}
+
+void EqEngine::SetBandBypass(EqBand band, bool on) {
+  for (EqStage* stage : {&stageL1, &stageR1, &stageL2, &stageR2})
+    stage->SetBandBypass(band, on);
+}
+
+void EqEngine::SetHighPass(double hz) {
+  SetBandFrequency(EqBand::HighPass, hz);
+}
+
+void EqEngine::SetSoftTran(double amount) {
+  if (std::isnan(amount)) return;
+  softTran.store(std::clamp(amount, 0.0, 1.0));
+}
+
+void EqEngine::SetOutput(double db) {
+  if (!std::isfinite(db)) return;
+  outputGain.store(std::exp(db * kLn10Over20));
+}
+
+void EqEngine::SetPhase(bool inverted) {
+  phaseInverted.store(inverted);
+}
+
+void EqEngine::SetBypass(bool on) {
+  bypassed.store(on);
+}
+
+void EqEngine::SnapToTargets() {
+  jumpPending.store(true);
+}
+
+void EqEngine::SetSampleRate(double hostRate) {
+  Post(sampleRateRequest, hostRate);
 }
 
 // Why every request is applied: the atomics below are sequentially consistent. A setter stores
@@ -76,40 +125,12 @@ EqEngine::EqEngine(double sampleRate)
 // either the setter's attempt comes after the clear (the setter takes `applying` and applies its
 // own request) or its mark comes before the look (the applying setter sees it and goes round
 // again), so no request is left waiting. Taking `applying` after another setter cleared it also
-// makes that setter's plain writes to the filters visible to the next one.
-void EqEngine::SetParameter(int index, double value, double normalized, double hostRate) {
-  const bool known = index >= 0 && index < kParameterRequests;
-  Post(parameterRequests[static_cast<std::size_t>(known ? index : kParameterRequests)],
-       {value, normalized, hostRate});
-  ApplyPendingRequests();
-}
-
-void EqEngine::SetSampleRate(double hostRate) {
-  Post(sampleRateRequest, {0.0, 0.0, hostRate});
-  ApplyPendingRequests();
-}
-
-// When another setter is writing the same request at this moment, the two calls overlap and
-// this one counts as the earlier: the other's values replace it, so it is not written at all.
-void EqEngine::Post(Request& request, const RequestValues& values) {
-  unsigned version = request.version.load();
-  do {
-    if (version & 1u) return;
-  } while (!request.version.compare_exchange_weak(version, version + 1));
-  request.value.store(values.value);
-  request.normalized.store(values.normalized);
-  request.hostRate.store(values.hostRate);
-  request.version.store(version + 2);
+// makes that setter's plain writes to the filters visible to the next one. Of two setters writing
+// the same request at once, the later store wins, as it would had they come one after the other.
+void EqEngine::Post(Request& request, double value) {
+  request.value.store(value);
   request.pending.store(true);
-}
-
-// False when the request was not pending or a setter was writing it while it was read: that
-// setter marks it pending again once it is done, and its values are taken then.
-bool EqEngine::Take(Request& request, RequestValues& values) {
-  if (!request.pending.exchange(false)) return false;
-  const unsigned before = request.version.load();
-  values = {request.value.load(), request.normalized.load(), request.hostRate.load()};
-  return (before & 1u) == 0 && request.version.load() == before;
+  ApplyPendingRequests();
 }
 
 void EqEngine::ApplyPendingRequests() {
@@ -121,50 +142,36 @@ void EqEngine::ApplyPendingRequests() {
 }
 
 // The sample rate goes first, so a frequency requested beside it is clamped to the new rate's
-// range rather than the old one's; the parameters waiting beside it may carry the rate they were
-// set at before it, so its oversampled rate is the one left.
+// range rather than the old one's. A new rate makes every setting apply at once: the ramps are
+// counted in samples of the old one.
 void EqEngine::ApplyRequests() {
-  RequestValues rate{}, values{};
-  const bool rateChanged = Take(sampleRateRequest, rate);
-  if (rateChanged) ApplySampleRate(rate.hostRate);
-  for (int i = 0; i <= kParameterRequests; ++i)
-    if (Take(parameterRequests[static_cast<std::size_t>(i)], values))
-      ApplyParameter(i < kParameterRequests ? i : -1, values);
-  if (rateChanged) oversampledRate.store(kOversampling * rate.hostRate);
+  const bool rateChanged = sampleRateRequest.pending.exchange(false);
+  if (rateChanged) ApplySampleRate(sampleRateRequest.value.load());
+  for (int i = 0; i < kFilterSettings; ++i) {
+    Request& request = filterRequests[static_cast<std::size_t>(i)];
+    if (request.pending.exchange(false)) ApplyFilterSetting(i, request.value.load());
+  }
+  if (rateChanged) jumpPending.store(true);
 }
 
 bool EqEngine::AnyRequestPending() const {
   if (sampleRateRequest.pending.load()) return true;
-  for (const Request& request : parameterRequests)
+  for (const Request& request : filterRequests)
     if (request.pending.load()) return true;
   return false;
 }
 
-void EqEngine::ApplyParameter(int index, const RequestValues& request) {
-  const double value = request.value;
-  switch (index) {
-  case kDrive:
-    mix.store(request.normalized * kMixPerNormalizedDrive);
-    driveGain.store(std::exp(value * kLn10Over20));
-    break;
-  case kPhase:
-    phaseInverted.store(value > 0.0);
-    break;
-  case kBypass:
-    bypassed.store(value > 0.0);
-    break;
-  case kOutput:
-    outputGain.store(std::exp(value * kLn10Over20));
-    break;
-  case kSoftTran:
-    softTran.store(value);
-    break;
-  default:
-    break;
+void EqEngine::ApplyFilterSetting(int setting, double value) {
+  static constexpr EqBand kBand[] = {EqBand::LowShelf, EqBand::LowShelf,  EqBand::Mid,
+                                     EqBand::Mid,      EqBand::HighShelf, EqBand::HighShelf,
+                                     EqBand::HighPass};
+  const bool gain = setting == kLowShelfGain || setting == kMidGain || setting == kHighShelfGain;
+  for (EqStage* stage : {&stageL1, &stageR1, &stageL2, &stageR2}) {
+    if (gain)
+      stage->SetBandGain(kBand[setting], value);
+    else
+      stage->SetBandFrequency(kBand[setting], value);
   }
-  oversampledRate.store(kOversampling * request.hostRate);
-  for (EqStage* stage : {&stageL1, &stageR1, &stageL2, &stageR2})
-    stage->SetParameter(index, value);
 }
 
 void EqEngine::ApplySampleRate(double hostRate) {
@@ -195,19 +202,47 @@ void EqEngine::SelectKernel(Kernel kernel) {
             __builtin_cpu_supports("fma");
 }
 
-EqEngine::BlockSettings EqEngine::ReadSettings() const {
-  return {driveGain.load(std::memory_order_relaxed), mix.load(std::memory_order_relaxed),
-          outputGain.load(std::memory_order_relaxed), softTran.load(std::memory_order_relaxed),
-          phaseInverted.load(std::memory_order_relaxed)};
+bool EqEngine::Settled() const {
+  return !GainsMoving() && bandSmoothing.Settled();
+}
+
+bool EqEngine::GainsMoving() const {
+  return driveRamp.Moving() || mixRamp.Moving() || outputRamp.Moving() || softTranRamp.Moving() ||
+         polarityRamp.Moving();
+}
+
+// The gains' targets as the setters left them, read once per block.
+void EqEngine::BeginBlock() {
+  const double drive = driveGain.load(std::memory_order_relaxed);
+  const double share = mix.load(std::memory_order_relaxed);
+  const double output = outputGain.load(std::memory_order_relaxed);
+  const double amount = softTran.load(std::memory_order_relaxed);
+  const double polarity = phaseInverted.load(std::memory_order_relaxed) ? -1.0 : 1.0;
+  if (jumpPending.exchange(false)) {
+    driveRamp.Jump(drive);
+    mixRamp.Jump(share);
+    outputRamp.Jump(output);
+    softTranRamp.Jump(amount);
+    polarityRamp.Jump(polarity);
+    bandSmoothing.RequestJump();
+    return;
+  }
+  const double hostRate = oversampledRate.load(std::memory_order_relaxed) / kOversampling;
+  const int length = FramesFor(kSmoothingSeconds, hostRate);
+  driveRamp.Follow(drive, length);
+  mixRamp.Follow(share, length);
+  outputRamp.Follow(output, length);
+  softTranRamp.Follow(amount, length);
+  polarityRamp.Follow(polarity, FramesFor(kSwitchFadeSeconds, hostRate));
 }
 
 void EqEngine::ProcessMono(const double* const* inputs, double* const* outputs, int count) {
   if (count <= 0 || !inputs || !outputs || !inputs[0] || !outputs[0]) return;
   const ScopedFlushSubnormals flush;
-  const BlockSettings settings = ReadSettings();
+  BeginBlock();
   for (int start = 0; start < count; start += kMaxBlockFrames) {
     const int slice = std::min(kMaxBlockFrames, count - start);
-    ProcessMonoSlice(inputs[0] + start, outputs[0] + start, slice, settings);
+    ProcessMonoSlice(inputs[0] + start, outputs[0] + start, slice);
   }
 }
 
@@ -215,17 +250,16 @@ void EqEngine::ProcessStereo(const double* const* inputs, double* const* outputs
   if (count <= 0 || !inputs || !outputs || !inputs[0] || !inputs[1] || !outputs[0] || !outputs[1])
     return;
   const ScopedFlushSubnormals flush;
-  const BlockSettings settings = ReadSettings();
+  BeginBlock();
   for (int start = 0; start < count; start += kMaxBlockFrames) {
     const int slice = std::min(kMaxBlockFrames, count - start);
     const double* in[2] = {inputs[0] + start, inputs[1] + start};
     double* out[2] = {outputs[0] + start, outputs[1] + start};
-    ProcessStereoSlice(in, out, slice, settings);
+    ProcessStereoSlice(in, out, slice);
   }
 }
 
-void EqEngine::ProcessMonoSlice(const double* input, double* output, int n,
-                                const BlockSettings& s) {
+void EqEngine::ProcessMonoSlice(const double* input, double* output, int n) {
   EngineKernelJob job{};
   job.input[0] = input;
   job.output[0] = output;
@@ -233,11 +267,10 @@ void EqEngine::ProcessMonoSlice(const double* input, double* output, int n,
   job.firstStage[0] = &stageL1;
   job.secondStage[0] = &stageL2;
   job.dcBlocker[0] = &dcBlockerL;
-  Run(job, n, s);
+  Run(job, n);
 }
 
-void EqEngine::ProcessStereoSlice(const double* const* inputs, double* const* outputs, int n,
-                                  const BlockSettings& s) {
+void EqEngine::ProcessStereoSlice(const double* const* inputs, double* const* outputs, int n) {
   EngineKernelJob job{};
   job.input[0] = inputs[0];
   job.input[1] = inputs[1];
@@ -251,18 +284,60 @@ void EqEngine::ProcessStereoSlice(const double* const* inputs, double* const* ou
   job.secondStage[1] = &stageR2;
   job.dcBlocker[0] = &dcBlockerL;
   job.dcBlocker[1] = &dcBlockerR;
-  Run(job, n, s);
+  Run(job, n);
 }
 
-void EqEngine::Run(EngineKernelJob& job, int n, const BlockSettings& s) {
-  job.frames = n;
-  job.driveGain = s.driveGain;
-  job.mix = s.mix;
-  job.outputGain = s.outputGain;
-  job.softTran = s.softTran;
-  job.phaseInverted = s.phaseInverted;
+// Each frame's gains, one frame of every ramp further along.
+void EqEngine::FillMovingGains(int frames) {
+  double* drive = movingValues.Data();
+  double* share = drive + kKernelChunkFrames;
+  double* output = share + kKernelChunkFrames;
+  double* amount = output + kKernelChunkFrames;
+  for (int i = 0; i < frames; ++i) {
+    for (LinearRamp* ramp : {&driveRamp, &mixRamp, &outputRamp, &softTranRamp, &polarityRamp})
+      ramp->Advance(1);
+    drive[i] = polarityRamp.Value() * driveRamp.Value();
+    share[i] = mixRamp.Value();
+    output[i] = outputRamp.Value();
+    amount[i] = softTranRamp.Value();
+  }
+}
+
+// While the gains stand still the whole slice is one job with their values; while they move,
+// jobs of one kernel chunk each carry every frame's values, until the ramps have ended.
+void EqEngine::Run(EngineKernelJob& job, int n) {
   job.shaper = &transientShaper;
+  job.bands = &bandSmoothing;
   job.work = work.Data();
+  for (int done = 0; done < n;) {
+    const bool moving = GainsMoving();
+    const int frames = moving ? std::min(kKernelChunkFrames, n - done) : n - done;
+    EngineKernelJob part = job;
+    for (int c = 0; c < 2; ++c) {
+      if (job.input[c]) part.input[c] = job.input[c] + done;
+      if (job.output[c]) part.output[c] = job.output[c] + done;
+    }
+    part.frames = frames;
+    part.transient = softTranRamp.Moving() || softTranRamp.Value() > 0.0;
+    MovingGains gains{};
+    if (moving) {
+      FillMovingGains(frames);
+      gains = {movingValues.Data(), movingValues.Data() + kKernelChunkFrames,
+               movingValues.Data() + 2 * kKernelChunkFrames,
+               movingValues.Data() + 3 * kKernelChunkFrames};
+      part.moving = &gains;
+    } else {
+      part.driveGain = polarityRamp.Value() * driveRamp.Value();
+      part.mix = mixRamp.Value();
+      part.outputGain = outputRamp.Value();
+      part.softTran = softTranRamp.Value();
+    }
+    RunKernel(part);
+    done += frames;
+  }
+}
+
+void EqEngine::RunKernel(EngineKernelJob& job) {
   if (useAvx2.load(std::memory_order_relaxed)) {
     job.saturationCurve = SaturationCurveAvx2;
     RunEngineKernelAvx2(job);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "equaliser/engine/AlignedBuffer.h"
+#include "equaliser/engine/BandSmoothing.h"
 #include "equaliser/engine/DcBlocker.h"
+#include "equaliser/engine/EqBand.h"
 #include "equaliser/engine/EqStage.h"
-#include "equaliser/engine/KorvelParameters.h"
+#include "equaliser/engine/LinearRamp.h"
 #include "equaliser/engine/Oversampler.h"
 #include "equaliser/engine/TransientShaper.h"
 
@@ -11,26 +13,45 @@
 #include <atomic>
 
 struct EngineKernelJob;
+struct MovingGains;
 
 // The equaliser's signal path: drive and polarity at the host rate, four-times
 // oversampling, two band-filter stages per channel, the parallel saturation
 // branch, the transient stage, downsampling and the output gain.
 //
-// Parameter setters may run on any thread, the audio thread among them, and
-// none of them ever waits, locks or allocates. Only one thread at a time
-// computes coefficients (a filter's coefficients are computed from its
-// frequency and gain together): a setter that finds another at work leaves its
-// request to it and returns at once, and the request is applied before that
-// other setter returns. The engine's gains and switches are atomic and read
-// once per block, so a change made during a block is heard from the next
-// block; band-filter coefficients are reread every 16 samples of the high rate
-// (83 us at a host rate of 48 kHz).
+// Every continuous setting glides to a new value over kSmoothingSeconds, the
+// same time at every rate and block size: Drive (its gain and the saturation
+// branch's share, linear in amplitude), Output and Soft Tran (linear), the
+// band gains (in dB) and frequencies (in the log domain, so a glide from
+// 1000 to 5 Hz spends as long on each octave). The band filters follow at the
+// high rate every 4 samples, the gains at every host frame. The switches
+// (Phase, each band's bypass) crossfade over kSwitchFadeSeconds with equal
+// gains. A ramp lands exactly on its target, and from then on the engine runs
+// the plain static setting again, bit for bit as if it had never moved. There
+// is no ramp at all for values set before the first block, after a change of
+// sample rate or before SnapToTargets: they apply at once.
+//
+// Setters may run on any thread, the audio thread among them, and none of
+// them ever waits, locks or allocates. Only one thread at a time computes
+// filter coefficients (a filter's coefficients are computed from its frequency
+// and gain together): a setter that finds another at work leaves its request
+// to it and returns at once, and the request is applied before that other
+// setter returns. Gains and switches are read once per block, filter targets
+// and band switches every 16 samples of the high rate (83 us at a host rate of
+// 48 kHz).
 class EqEngine {
 public:
   // Frames per channel that one pass through the chain handles; longer blocks
   // are processed in slices of this size.
   static constexpr int kMaxBlockFrames = 16384;
   static constexpr int kOversampling = 4;
+  static constexpr double kSmoothingSeconds = BandSmoothing::kSmoothingSeconds;
+  static constexpr double kSwitchFadeSeconds = BandSmoothing::kFadeSeconds;
+  // Drive's range; the saturation branch's share grows from 0 at the bottom to kFullDriveMix
+  // at the top, in proportion to the dB.
+  static constexpr double kMinDriveDb = -12.0;
+  static constexpr double kMaxDriveDb = 12.0;
+  static constexpr double kFullDriveMix = 0.075;
 
   // Whether every filter of the chain is stable at this host rate (in Hz) for every
   // parameter value: the chain is stable above 15 pi / 4 = 11.78 Hz, and the plug-in runs the
@@ -39,10 +60,10 @@ public:
   // through instead.
   //
   // At the oversampled rate F = 4 x hostRate: the DC blocker's R = 1 - 2 pi 15 / F is above -1
-  // only for F > 15 pi. The band filters take frequencies up to F / 2 - 1, so omega < pi; every
-  // one of them keeps its poles inside the unit circle for 0 < omega < pi whatever the gain
-  // (shelves: K > 0 gives |a1| < 1; peak and high-pass: |2 beta| < 1 and |2 gamma| <
-  // 1 + 2 beta), which needs F / 2 - 1 > 0, that is F > 2. The DC blocker decides.
+  // only for F > 15 pi. The band filters take frequencies up to F / 2 - 1, so omega < pi, where
+  // every one of them has g = tan(omega / 2) > 0 and a positive damping, which keeps a
+  // state-variable filter's poles inside the unit circle; that needs F / 2 - 1 > 0, that is
+  // F > 2. The DC blocker decides.
   // [any thread]
   static bool SupportsSampleRate(double hostRate);
 
@@ -52,20 +73,44 @@ public:
   EqEngine(const EqEngine&) = delete;
   EqEngine& operator=(const EqEngine&) = delete;
 
-  // Index and value as in the plug-in's parameter table (value in
-  // the parameter's own units, normalized in 0..1); hostRate is the host rate
-  // in Hz. Unknown indices change nothing but the oversampled rate. Applied
-  // on return unless another setter is applying requests at that moment; then
-  // that setter applies it before it returns. Of requests for one parameter,
-  // the last one wins.
+  // The settings, in their signal-processing units. Values that are not a number change nothing.
+  // Drive in dB, clamped to [kMinDriveDb, kMaxDriveDb]: the input gain and the saturation
+  // branch's share.
   // [any thread]
-  void SetParameter(int index, double value, double normalized, double hostRate);
-  // Recomputes coefficients only; signal states are kept. Applied
-  // as SetParameter's requests are.
+  void SetDrive(double db);
+  // The low shelf's corner, the Mid band's centre or the high shelf's corner in Hz (for the
+  // high-pass, as SetHighPass); clamped by the filters to [0.1 Hz, F / 2 - 1 Hz].
+  // [any thread]
+  void SetBandFrequency(EqBand band, double hz);
+  // The gain in dB that each of the two stages in series applies (the band as a whole applies
+  // twice it), clamped to [-20, 20]; the high-pass has none.
+  // [any thread]
+  void SetBandGain(EqBand band, double stageDb);
+  // [any thread]
+  void SetBandBypass(EqBand band, bool bypassed);
+  // The high-pass corner in Hz, clamped to [5 Hz, F / 2 - 1 Hz].
+  // [any thread]
+  void SetHighPass(double hz);
+  // The transient stage's amount, clamped to [0, 1].
+  // [any thread]
+  void SetSoftTran(double amount);
+  // The output gain in dB; infinities change nothing either.
+  // [any thread]
+  void SetOutput(double db);
+  // Inverts the polarity of both channels.
+  // [any thread]
+  void SetPhase(bool inverted);
+  // Recomputes coefficients only; signal states are kept. Every setting then applies at once.
   // [any thread]
   void SetSampleRate(double hostRate);
-  // The whole-effect "Bypass" switch; the engine itself does not
-  // act on it, the plug-in passes the audio through instead.
+  // Every setting made so far applies at once at the next block, with no ramp or fade (a reset,
+  // a restored state: nothing moved that a listener would follow).
+  // [any thread]
+  void SnapToTargets();
+  // The whole-effect "Bypass" switch; the engine itself does not act on it, the plug-in
+  // passes the audio through instead.
+  // [any thread]
+  void SetBypass(bool bypassed);
   // [any thread]
   bool IsBypassed() const { return bypassed.load(std::memory_order_relaxed); }
 
@@ -78,6 +123,9 @@ public:
   // Channels 0 and 1 to channels 0 and 1.
   // [audio thread]
   void ProcessStereo(const double* const* inputs, double* const* outputs, int count);
+  // No ramp or fade under way after the last block.
+  // [audio thread]
+  bool Settled() const;
 
   // Read access to the signal objects (tests, diagnostics). Channel 0 is left,
   // 1 is right; position 0 is a channel's first stage, 1 its second.
@@ -95,34 +143,36 @@ public:
   void SelectKernel(Kernel kernel);
 
 private:
-  struct BlockSettings;
-  BlockSettings ReadSettings() const;
-  void ProcessMonoSlice(const double* input, double* output, int count,
-                        const BlockSettings& settings);
-  void ProcessStereoSlice(const double* const* inputs, double* const* outputs, int count,
-                          const BlockSettings& settings);
-  void Run(EngineKernelJob& job, int count, const BlockSettings& settings);
-
-  // The last request a setter made for one parameter (or for the sample rate), waiting to be
-  // applied. The version is odd while a setter writes the values.
+  // The filter settings, applied through requests one setter at a time.
+  enum FilterSetting : int {
+    kLowShelfFrequency,
+    kLowShelfGain,
+    kMidFrequency,
+    kMidGain,
+    kHighShelfFrequency,
+    kHighShelfGain,
+    kHighPassFrequency,
+    kFilterSettings
+  };
+  // The last value a setter asked for, waiting to be applied.
   struct Request {
-    std::atomic<unsigned> version{0};
     std::atomic<double> value{0.0};
-    std::atomic<double> normalized{0.0};
-    std::atomic<double> hostRate{0.0};
     std::atomic<bool> pending{false};
   };
-  struct RequestValues {
-    double value, normalized, hostRate;
-  };
-  static constexpr int kParameterRequests = kParameterCount;
-  static void Post(Request& request, const RequestValues& values);
-  static bool Take(Request& request, RequestValues& values);
+  void Post(Request& request, double value);
   void ApplyPendingRequests();
   void ApplyRequests();
   bool AnyRequestPending() const;
-  void ApplyParameter(int index, const RequestValues& values);
+  void ApplyFilterSetting(int setting, double value);
   void ApplySampleRate(double hostRate);
+
+  void BeginBlock();
+  bool GainsMoving() const;
+  void FillMovingGains(int frames);
+  void Run(EngineKernelJob& job, int count);
+  void RunKernel(EngineKernelJob& job);
+  void ProcessMonoSlice(const double* input, double* output, int count);
+  void ProcessStereoSlice(const double* const* inputs, double* const* outputs, int count);
 
   Oversampler oversamplerL, oversamplerR;
   DcBlocker dcBlockerL, dcBlockerR;
@@ -130,12 +180,14 @@ private:
   EqStage stageL1, stageR1, stageL2, stageR2;
   // The host-rate input after drive and polarity, both channels interleaved.
   AlignedBuffer work;
+  // The moving gains' per-frame values for one kernel chunk, four arrays side by side.
+  AlignedBuffer movingValues;
 
-  // One per parameter index, then one for every unknown index (which only carries a rate).
-  std::array<Request, kParameterRequests + 1> parameterRequests;
+  std::array<Request, kFilterSettings> filterRequests;
   Request sampleRateRequest;
   // Held by the one setter that applies requests; setters that find it held never wait for it.
   std::atomic<bool> applying{false};
+  std::atomic<bool> jumpPending{true};
   std::atomic<bool> phaseInverted{false};
   std::atomic<bool> bypassed{false};
   std::atomic<double> driveGain{0.0};
@@ -144,6 +196,11 @@ private:
   std::atomic<double> softTran{0.0};
   std::atomic<double> oversampledRate;
   std::atomic<bool> useAvx2{false};
+
+  // The audio thread's: the gains as they run, the polarity as a factor from 1 to -1, and the
+  // band filters' ramps.
+  LinearRamp driveRamp, mixRamp, outputRamp, softTranRamp, polarityRamp;
+  BandSmoothing bandSmoothing;
 
   static constexpr double kFastShape = 0.25;
   static constexpr double kSlowShape = 0.75;

@@ -1,48 +1,32 @@
 #include "equaliser/engine/EqStage.h"
 
-#include "equaliser/engine/KorvelParameters.h"
-
 EqStage::EqStage(double rate)
     : lowShelf(rate), peak(rate), highShelf(rate), highPass(rate), sampleRate(rate) {}
 
-void EqStage::SetParameter(int index, double value) {
-  switch (index) {
-  case kLowShelfFreq:
-    lowShelf.SetFrequency(value);
-    break;
-  case kLowShelfGain:
-    lowShelf.SetGainDb(value * 0.5);
-    break;
-  case kMidFreq:
-    peak.SetFrequency(value * 1000.0);
-    break;
-  case kMidGain:
-    peak.SetGainDb(value * 0.5);
-    break;
-  case kHighShelfFreq:
-    highShelf.SetFrequency(value * 1000.0);
-    break;
-  case kHighShelfGain:
-    highShelf.SetGainDb(value * 0.5);
-    break;
-  case kHighPassFreq:
-    highPass.SetFrequency(value);
-    break;
-  case kLowShelfBypass:
-    lowShelfBypassed.store(value > 0.0);
-    break;
-  case kMidBypass:
-    peakBypassed.store(value > 0.0);
-    break;
-  case kHighShelfBypass:
-    highShelfBypassed.store(value > 0.0);
-    break;
-  case kHighPassBypass:
-    highPassBypassed.store(value > 0.0);
-    break;
-  default:
+BandFilter& EqStage::Filter(EqBand band) {
+  switch (band) {
+  case EqBand::LowShelf:
+    return lowShelf;
+  case EqBand::Mid:
+    return peak;
+  case EqBand::HighShelf:
+    return highShelf;
+  case EqBand::HighPass:
     break;
   }
+  return highPass;
+}
+
+void EqStage::SetBandFrequency(EqBand band, double hz) {
+  Filter(band).SetFrequency(hz);
+}
+
+void EqStage::SetBandGain(EqBand band, double db) {
+  if (band != EqBand::HighPass) Filter(band).SetGainDb(db);
+}
+
+void EqStage::SetBandBypass(EqBand band, bool on) {
+  bypassed[static_cast<std::size_t>(band)].store(on);
 }
 
 void EqStage::SetSampleRate(double rate) {
@@ -54,10 +38,8 @@ void EqStage::SetSampleRate(double rate) {
 }
 
 EqStage::Bypass EqStage::LoadBypass() const {
-  return {lowShelfBypassed.load(std::memory_order_relaxed),
-          peakBypassed.load(std::memory_order_relaxed),
-          highShelfBypassed.load(std::memory_order_relaxed),
-          highPassBypassed.load(std::memory_order_relaxed)};
+  return {bypassed[0].load(std::memory_order_relaxed), bypassed[1].load(std::memory_order_relaxed),
+          bypassed[2].load(std::memory_order_relaxed), bypassed[3].load(std::memory_order_relaxed)};
 }
 
 void EqStage::Process(double* buffer, int count) {
@@ -68,10 +50,7 @@ void EqStage::Process(double* buffer, int count) {
   if (!bypass.highPass) highPass.Process(buffer, count);
 }
 
-std::array<double, 12> EqStage::SignalState() const {
-  const auto& ls = lowShelf.State();
-  const auto& pk = peak.State();
-  const auto& hs = highShelf.State();
-  const auto& hp = highPass.State();
-  return {ls.x1, ls.y1, pk.x1, pk.x2, pk.y1, pk.y2, hs.x1, hs.y1, hp.x1, hp.x2, hp.y1, hp.y2};
+std::array<double, 6> EqStage::SignalState() const {
+  return {lowShelf.State().s,  peak.State().s1,     peak.State().s2,
+          highShelf.State().s, highPass.State().s1, highPass.State().s2};
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "equaliser/engine/BandFilters.h"
+#include "equaliser/engine/EqBand.h"
 
 #include <array>
 #include <atomic>
 
 // One filter of each band, run in the order low shelf, peak, high shelf,
 // high-pass. The engine runs two stages in series per channel and gives each
-// half of every gain, so the pair applies the full gain.
+// the same settings.
 class EqStage {
 public:
   // Bypass flags as read once per buffer.
@@ -17,12 +18,14 @@ public:
 
   explicit EqStage(double sampleRate);
 
-  // Index and value as in the plug-in's parameter table (KorvelParameters.h):
-  // kLowShelfFreq to kHighPassFreq set frequencies and gains, kLowShelfBypass to
-  // kHighPassBypass the bypass flags; others are ignored. Calls never overlap: the engine lets
-  // one setter at a time apply the requests.
+  // Frequency in Hz, gain in dB, both clamped by the filter. The high-pass has no gain.
+  // Calls never overlap: the engine lets one setter at a time apply the requests.
   // [any thread]
-  void SetParameter(int index, double value);
+  void SetBandFrequency(EqBand band, double hz);
+  // [any thread]
+  void SetBandGain(EqBand band, double db);
+  // [any thread]
+  void SetBandBypass(EqBand band, bool bypassed);
   // Signal states are kept.
   // [any thread]
   void SetSampleRate(double rate);
@@ -44,17 +47,17 @@ public:
   const HighShelfFilter& HighShelf() const { return highShelf; }
   const HighPassFilter& HighPass() const { return highPass; }
 
-  // Every signal state of the four filters, for comparisons.
-  std::array<double, 12> SignalState() const;
+  // Every signal state of the four filters (all of them recursive), for comparisons: low shelf
+  // s, peak s1 and s2, high shelf s, high-pass s1 and s2.
+  std::array<double, 6> SignalState() const;
 
 private:
+  BandFilter& Filter(EqBand band);
+
   LowShelfFilter lowShelf;
   PeakFilter peak;
   HighShelfFilter highShelf;
   HighPassFilter highPass;
   double sampleRate;
-  std::atomic<bool> lowShelfBypassed{false};
-  std::atomic<bool> peakBypassed{false};
-  std::atomic<bool> highShelfBypassed{false};
-  std::atomic<bool> highPassBypassed{false};
+  std::array<std::atomic<bool>, kEqBandCount> bypassed{};
 };

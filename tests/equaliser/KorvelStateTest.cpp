@@ -1,5 +1,6 @@
 #include "KorvelTestSupport.h"
 #include "equaliser/Korvel.h"
+#include "equaliser/engine/EqEngine.h"
 #include "presets/PWPresetsManager.h"
 #include "presets/PresetFile.h"
 
@@ -87,6 +88,30 @@ TEST_F(KorvelStateTest, RoundTripRestoresEveryValueAndThePresetName) {
   ASSERT_TRUE(restored->SaveState(again));
   ASSERT_EQ(again.Size(), saved.Size());
   EXPECT_EQ(std::memcmp(again.Data(), saved.Data(), saved.Size()), 0);
+}
+
+// A knob turned while audio runs glides; a restored state and a reset are no move a listener
+// follows, and apply at once.
+TEST_F(KorvelStateTest, ARestoredStateAndAResetApplyAtOnceWhereAKnobGlides) {
+  auto source = Make();
+  SetAll(*source, kStoredValues);
+  StateChunk saved;
+  ASSERT_TRUE(source->SaveState(saved));
+  auto plug = Make();
+  const korvel::test::StereoBlock in{std::vector<float>(64, 0.25f), std::vector<float>(64, 0.25f)};
+  korvel::test::Render(*plug, in);
+  SetPlain(*plug, Korvel::kOutput, 6.0);
+  korvel::test::Render(*plug, in);
+  EXPECT_FALSE(plug->Engine().Settled());
+  ASSERT_EQ(plug->LoadState(saved, 0), saved.Size());
+  korvel::test::Render(*plug, in);
+  EXPECT_TRUE(plug->Engine().Settled());
+  SetPlain(*plug, Korvel::kMidFreq, 2.0);
+  korvel::test::Render(*plug, in);
+  EXPECT_FALSE(plug->Engine().Settled());
+  plug->Reset();
+  korvel::test::Render(*plug, in);
+  EXPECT_TRUE(plug->Engine().Settled());
 }
 
 TEST_F(KorvelStateTest, TheStoredEditorScaleHasNoEffect) {

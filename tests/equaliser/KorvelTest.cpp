@@ -188,6 +188,7 @@ TEST_F(KorvelTest, ParameterChangesReachTheEngine) {
   const StereoBlock in = Sine(1024, 1000.0, 44100.0);
   const double level = Rms(Render(*plug, in).left, 256);
   SetPlain(*plug, Korvel::kOutput, -12.0);
+  Render(*plug, in); // the engine glides to the new gain over 20 ms
   const double quieter = Rms(Render(*plug, in).left, 256);
   EXPECT_NEAR(20.0 * std::log10(quieter / level), -12.0, 0.1);
 }

@@ -7,7 +7,7 @@
 #include "HostedEditor.h"
 #include "TemporaryHome.h"
 #include "equaliser/engine/EqStage.h"
-#include "equaliser/engine/KorvelParameters.h"
+#include "equaliser/KorvelParameters.h"
 #include "host/Commands.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
@@ -274,7 +274,7 @@ TEST_F(ResponseThroughModule, SingleBandsMatchTheirDifferenceEquations) {
       settings.insert(settings.end(), c.settings.begin(), c.settings.end());
       EqStage stage(4.0 * rate);
       for (const auto& [index, value] : c.stage)
-        stage.SetParameter(index, value);
+        korvel::test::SetStageParameter(stage, index, value);
 
       const auto points = Measure(rate, settings);
       ASSERT_FALSE(points.empty()) << c.name;

@@ -43,7 +43,20 @@ struct DownsamplingChunk {
   int count;            // host frames
   double scale;         // the half-band filters' output scale
   double outputGain;
+  // Per host frame while the gains move (RunDownsampling<F, true>), else null.
+  const double* outputGains;
+  const double* mixes;
+  const double* amounts;
 };
+
+// The saturation branch's share for one host frame.
+template <bool Moving>
+KERNEL_INLINE void MixForFrame(const DownsamplingChunk& c, int frame, DcMix& d) {
+  if constexpr (Moving) {
+    d.mix = c.mixes[frame];
+    d.dry = 1.0 - d.mix;
+  }
+}
 
 // What the downsampling loop carries from one frame to the next.
 struct DownsamplingPipe {
@@ -55,9 +68,10 @@ struct DownsamplingPipe {
   V2 firstHalf;   // the first output of the pair in progress
 };
 
-template <Feed F>
+template <Feed F, bool Moving>
 KERNEL_INLINE V4 DownsamplingInput(const DownsamplingChunk& c, int sample, DcMix& d) {
   if constexpr (F == Feed::DcMix) {
+    MixForFrame<Moving>(c, sample / 4, d);
     const V2 first = DcMixSample(d, Load2(c.h + 2 * sample), Load2(c.branch + 2 * sample));
     const V2 second = DcMixSample(d, Load2(c.h + 2 * sample + 2), Load2(c.branch + 2 * sample + 2));
     return Join(first, second);
@@ -67,11 +81,13 @@ KERNEL_INLINE V4 DownsamplingInput(const DownsamplingChunk& c, int sample, DcMix
 }
 
 // The frame's input to the first filter, after the feed's stages.
-template <Feed F>
+template <Feed F, bool Moving>
 KERNEL_INLINE void FeedFrame(const DownsamplingChunk& c, DownsamplingPipe& p, int i,
                              V4 (&shaped)[2]) {
   if constexpr (F == Feed::DcMixTransient) {
-    if (i < c.count) TransientFrame(c.h, c.branch, i, c.count, p.dcMix, p.transient, shaped);
+    if (i < c.count)
+      TransientFrame<Moving>(c.h, c.branch, i, c.count, p.dcMix, p.transient, shaped, c.mixes,
+                             c.amounts);
   } else if constexpr (F == Feed::DcMix) {
     // The DC blocker runs one frame ahead, so its recursion and the filters'
     // do not wait for each other within a frame.
@@ -79,8 +95,8 @@ KERNEL_INLINE void FeedFrame(const DownsamplingChunk& c, DownsamplingPipe& p, in
       shaped[0] = p.ahead[0];
       shaped[1] = p.ahead[1];
       if (i + 1 < c.count) {
-        p.ahead[0] = DownsamplingInput<F>(c, 4 * (i + 1), p.dcMix);
-        p.ahead[1] = DownsamplingInput<F>(c, 4 * (i + 1) + 2, p.dcMix);
+        p.ahead[0] = DownsamplingInput<F, Moving>(c, 4 * (i + 1), p.dcMix);
+        p.ahead[1] = DownsamplingInput<F, Moving>(c, 4 * (i + 1) + 2, p.dcMix);
       }
     }
   }
@@ -88,27 +104,28 @@ KERNEL_INLINE void FeedFrame(const DownsamplingChunk& c, DownsamplingPipe& p, in
 
 // Per frame, two steps of the first filter and one of the second, which
 // takes the pair of first-filter outputs completed in the previous frame.
-template <bool Masked, Feed F>
+template <bool Masked, Feed F, bool Moving>
 KERNEL_INLINE void DownsamplingFrame(const DownsamplingChunk& c, DownsamplingPipe& p,
                                      SectionRing* rings, int i) {
   const int k2 = i - kChainLag;
   if (k2 >= 0 && k2 < c.count + kChainLag) {
     const V4 out = SectionStep<Masked>(p.down2, rings + 1, p.pendingPair, k2, c.count);
     if (k2 >= kChainLag) {
-      const V2 result = c.outputGain * Average(out, c.scale);
+      const double gain = Moving ? c.outputGains[k2 - kChainLag] : c.outputGain;
+      const V2 result = gain * Average(out, c.scale);
       c.left[k2 - kChainLag] = result[0];
       if (c.right) c.right[k2 - kChainLag] = result[1];
     }
   }
   V4 shaped[2];
-  FeedFrame<F>(c, p, i, shaped);
+  FeedFrame<F, Moving>(c, p, i, shaped);
   for (int half = 0; half < 2; ++half) {
     const int k1 = 2 * i + half;
     if (k1 >= 2 * c.count + kChainLag) break;
     V4 in{};
     if (i < c.count) {
       if constexpr (F == Feed::Ready)
-        in = SwapHalves(DownsamplingInput<F>(c, 4 * i + 2 * half, p.dcMix));
+        in = SwapHalves(DownsamplingInput<F, Moving>(c, 4 * i + 2 * half, p.dcMix));
       else
         in = SwapHalves(shaped[half]);
     }
@@ -123,16 +140,16 @@ KERNEL_INLINE void DownsamplingFrame(const DownsamplingChunk& c, DownsamplingPip
   }
 }
 
-template <Feed F>
+template <Feed F, bool Moving>
 KERNEL_INLINE void RunDownsampling(const DownsamplingChunk& c, DownsamplingLanes& lanes) {
   DownsamplingPipe p{
       {lanes.down1, {}}, {lanes.down2, {}}, lanes.dcMix, lanes.transient, {}, {}, {}};
   if constexpr (F == Feed::DcMixTransient)
-    TransientPrime(c.h, c.branch, c.count, p.dcMix, p.transient);
+    TransientPrime<Moving>(c.h, c.branch, c.count, p.dcMix, p.transient, c.mixes);
   if constexpr (F == Feed::DcMix) {
     if (c.count > 0) {
-      p.ahead[0] = DownsamplingInput<F>(c, 0, p.dcMix);
-      p.ahead[1] = DownsamplingInput<F>(c, 2, p.dcMix);
+      p.ahead[0] = DownsamplingInput<F, Moving>(c, 0, p.dcMix);
+      p.ahead[1] = DownsamplingInput<F, Moving>(c, 2, p.dcMix);
     }
   }
   const int iterations = c.count + 2 * kChainLag;
@@ -144,13 +161,13 @@ KERNEL_INLINE void RunDownsampling(const DownsamplingChunk& c, DownsamplingLanes
       ToRing(p.down1, rings[0], 2 * i);
       ToRing(p.down2, rings[1], i - kChainLag);
       for (; i < c.count; ++i)
-        DownsamplingFrame<false, F>(c, p, rings, i);
+        DownsamplingFrame<false, F, Moving>(c, p, rings, i);
       FromRing(p.down1, rings[0], 2 * i);
       FromRing(p.down2, rings[1], i - kChainLag);
       --i;
       continue;
     }
-    DownsamplingFrame<true, F>(c, p, nullptr, i);
+    DownsamplingFrame<true, F, Moving>(c, p, nullptr, i);
   }
   lanes.down1 = p.down1.h;
   lanes.down2 = p.down2.h;

@@ -25,8 +25,7 @@ namespace {
 //   stage 2 eight samples behind stage 1 and each filter one sample behind the
 //   one before it, so the eight recursions of an iteration are independent and
 //   their latencies overlap. The arithmetic per sample and filter is that of
-//   the filter classes, in the same order (the peak's and high-pass's final
-//   doubling is folded into their coefficients, which is exact);
+//   the filter classes (ShelfTick, SecondOrderTick), in the same order;
 // - the transient stage assumes the engine's shapes (exponents -0.5 and 1)
 //   and evaluates its gain in an equivalent form, equal to rounding.
 

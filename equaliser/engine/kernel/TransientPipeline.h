@@ -80,7 +80,14 @@ struct TransientPipe {
   double amount;
 };
 
-KERNEL_INLINE void MixFrame(double* h, const double* branch, int frame, DcMix& d) {
+// mixes: the branch's share per frame while it moves, else null (d keeps its share).
+template <bool Moving>
+KERNEL_INLINE void MixFrame(double* h, const double* branch, int frame, DcMix& d,
+                            const double* mixes) {
+  if constexpr (Moving) {
+    d.mix = mixes[frame];
+    d.dry = 1.0 - d.mix;
+  }
   for (int sample = 4 * frame; sample < 4 * frame + 4; ++sample)
     Store2(h + 2 * sample, DcMixSample(d, Load2(h + 2 * sample), Load2(branch + 2 * sample)));
 }
@@ -100,24 +107,29 @@ KERNEL_INLINE void TransientBlock(int firstFrame, int count, TransientPipe& t) {
     TransientCandidates(4 * firstFrame, 4 * end, t.medium, t.fast, t.slow, t.candidate);
 }
 
+template <bool Moving>
 KERNEL_INLINE void TransientPrime(double* h, const double* branch, int count, DcMix& d,
-                                  TransientPipe& t) {
+                                  TransientPipe& t, const double* mixes) {
   for (int frame = 0; frame < std::min(kEnvelopeLead, count); ++frame) {
-    MixFrame(h, branch, frame, d);
+    MixFrame<Moving>(h, branch, frame, d, mixes);
     TransientEnvelopes(h, 4 * frame, t.settings, t.detector, t.medium, t.fast, t.slow);
   }
   TransientBlock(0, count, t);
 }
 
+// amounts: the stage's amount per frame while it moves, else null (t.amount holds).
+template <bool Moving>
 KERNEL_INLINE void TransientFrame(double* h, const double* branch, int frame, int count, DcMix& d,
-                                  TransientPipe& t, V4 pairs[2]) {
+                                  TransientPipe& t, V4 pairs[2], const double* mixes,
+                                  const double* amounts) {
   if (frame + kEnvelopeLead < count) {
-    MixFrame(h, branch, frame + kEnvelopeLead, d);
+    MixFrame<Moving>(h, branch, frame + kEnvelopeLead, d, mixes);
     TransientEnvelopes(h, 4 * (frame + kEnvelopeLead), t.settings, t.detector, t.medium, t.fast,
                        t.slow);
   }
   if (frame % kCandidateBlock == 0) TransientBlock(frame + kCandidateBlock, count, t);
-  TransientApply(h, 4 * frame, t.amount, t.medium, t.candidate, t.applied, pairs);
+  const double amount = Moving ? amounts[frame] : t.amount;
+  TransientApply(h, 4 * frame, amount, t.medium, t.candidate, t.applied, pairs);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "ClapTestHost.h"
 #include "TemporaryHome.h"
-#include "equaliser/engine/KorvelParameters.h"
+#include "equaliser/KorvelParameters.h"
 
 #include <gtest/gtest.h>
 #include <memory>

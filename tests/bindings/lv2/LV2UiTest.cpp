@@ -10,7 +10,7 @@
 #include "XTestInput.h"
 #include "XvfbServer.h"
 #include "equaliser/Korvel.h"
-#include "equaliser/engine/KorvelParameters.h"
+#include "equaliser/KorvelParameters.h"
 #include "graphics/IPlugGraphics.h"
 #include "platform/window/HeadlessScreen.h"
 #include "platform/window/X11PopupMenu.h"

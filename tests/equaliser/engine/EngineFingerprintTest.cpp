@@ -3,9 +3,13 @@
 // the plain-evaluation tests allow 1e-12 and would not notice a reordered sum.
 // If a change to the signal path is meant to change the output, the failure
 // message lists the new fingerprints to paste into kFingerprints.
+#include "DirectFormStage.h"
 #include "EngineTestSupport.h"
+#include "ReferenceEngine.h"
 #include "equaliser/engine/EqEngine.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -80,9 +84,9 @@ uint64_t Render(EqEngine::Kernel kernel, const Setting& setting, const std::vect
                 bool stereo) {
   EqEngine engine(kRate);
   engine.SelectKernel(kernel);
-  SetDefaults(engine, kRate);
+  SetDefaults(engine);
   for (auto [index, value] : setting.values)
-    Set(engine, index, value, kRate);
+    Set(engine, index, value);
   const std::vector<double> inL = Input(0), inR = Input(1);
   std::vector<double> outL(kFrames), outR(kFrames);
   for (int start = 0, b = 0; start < kFrames; ++b) {
@@ -98,22 +102,23 @@ uint64_t Render(EqEngine::Kernel kernel, const Setting& setting, const std::vect
   return stereo ? Fnv1a(outR, Fnv1a(outL)) : Fnv1a(outL);
 }
 
-// Recorded from the kernel as it was before any speed work on it. Every block
-// scheme must give the same bytes: the kernel's pipelines fill and drain at
-// block edges without leaving a trace.
+// Recorded once the band filters took their trapezoidal form (outputs moved by at most 2e-10
+// of full scale from the direct forms', StillSettingsComeOutWithin1e9OfTheDirectForms); before
+// that, from the kernel as it was before any speed work on it. Every block scheme must give the
+// same bytes: the kernel's pipelines fill and drain at block edges without leaving a trace.
 const std::map<std::string, uint64_t> kFingerprints = {
-    {"avx2/defaults/stereo", 0x9ad6fb5381164ea2ull},
-    {"avx2/defaults/mono", 0xab895cc4c8761580ull},
-    {"avx2/boosted-soft-tran/stereo", 0x19a0aa0503d6cad1ull},
-    {"avx2/boosted-soft-tran/mono", 0xecc3f689fe3d8867ull},
-    {"avx2/bypassed-bands/stereo", 0x8da4d474a41ad1c7ull},
-    {"avx2/bypassed-bands/mono", 0x957127611fa0c934ull},
-    {"x86-64/defaults/stereo", 0xff9ffb4fdbfa0b3ull},
-    {"x86-64/defaults/mono", 0x8d7bb4ba00fa6e4cull},
-    {"x86-64/boosted-soft-tran/stereo", 0x9c9a6eef1dec5d50ull},
-    {"x86-64/boosted-soft-tran/mono", 0xa79445e011df3dceull},
-    {"x86-64/bypassed-bands/stereo", 0x7f31ca3bcea9c595ull},
-    {"x86-64/bypassed-bands/mono", 0x368ec721acdade38ull},
+    {"avx2/defaults/stereo", 0x4fe6cd9f23b18b8eull},
+    {"avx2/defaults/mono", 0x3e016c997b298e75ull},
+    {"avx2/boosted-soft-tran/stereo", 0x619f11ace76e90cbull},
+    {"avx2/boosted-soft-tran/mono", 0xa30eb20bb7051143ull},
+    {"avx2/bypassed-bands/stereo", 0x958d52bbefbee39aull},
+    {"avx2/bypassed-bands/mono", 0x1866656bcc10bd90ull},
+    {"x86-64/defaults/stereo", 0xc19eb5fb93008c62ull},
+    {"x86-64/defaults/mono", 0xd278d5c7b2d39ad1ull},
+    {"x86-64/boosted-soft-tran/stereo", 0x991372efe3d98a08ull},
+    {"x86-64/boosted-soft-tran/mono", 0x187c0eaa4076ea7ull},
+    {"x86-64/bypassed-bands/stereo", 0x890870e9e1cb35b9ull},
+    {"x86-64/bypassed-bands/mono", 0x17acdd0a45647340ull},
 };
 
 bool HasAvx2Kernel() {
@@ -161,6 +166,53 @@ TEST(EngineFingerprint, BothKernelsRenderTheRecordedOutputBitForBit) {
   EXPECT_TRUE(mismatches.str().empty())
       << "cases whose output differs, with their fingerprints now:\n"
       << mismatches.str();
+}
+
+} // namespace
+
+namespace {
+
+// The trapezoidal filters compute the direct forms' transfer functions: with the settings
+// standing still, the engine's output stays within 1e-9 of the plain evaluation with the
+// earlier direct-form band filters, at every common rate, mono and stereo.
+TEST(EngineFingerprint, StillSettingsComeOutWithin1e9OfTheDirectForms) {
+  double worst = 0.0;
+  for (const double rate : {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0}) {
+    for (const Setting& setting : kSettings) {
+      for (const bool stereo : {true, false}) {
+        EqEngine engine(rate);
+        BasicReferenceEngine<DirectFormStage> reference(rate);
+        SetDefaults(engine);
+        SetDefaults(reference);
+        for (auto [index, value] : setting.values) {
+          Set(engine, index, value);
+          Set(reference, index, value);
+        }
+        const std::vector<double> inL = Input(0), inR = Input(1);
+        std::vector<double> outL(kFrames), outR(kFrames), refL(kFrames), refR(kFrames);
+        for (int start = 0; start < kFrames; start += 4096) {
+          const int n = std::min(4096, kFrames - start);
+          const double* ins[] = {inL.data() + start, inR.data() + start};
+          double* outs[] = {outL.data() + start, outR.data() + start};
+          if (stereo) {
+            engine.ProcessStereo(ins, outs, n);
+            reference.ProcessStereo(ins[0], ins[1], refL.data() + start, refR.data() + start, n);
+          } else {
+            engine.ProcessMono(ins, outs, n);
+            reference.ProcessMono(ins[0], refL.data() + start, n);
+          }
+        }
+        for (int i = 0; i < kFrames; ++i) {
+          worst = std::max(worst, std::fabs(outL[i] - refL[i]));
+          if (stereo) worst = std::max(worst, std::fabs(outR[i] - refR[i]));
+        }
+      }
+    }
+  }
+  EXPECT_LE(worst, 1e-9);
+  std::ostringstream text;
+  text << worst;
+  RecordProperty("largest_difference", text.str());
 }
 
 } // namespace

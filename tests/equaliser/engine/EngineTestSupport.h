@@ -1,6 +1,8 @@
 #pragma once
 
-#include "equaliser/engine/KorvelParameters.h"
+#include "equaliser/KorvelEngineMapping.h"
+#include "equaliser/KorvelParameters.h"
+#include "equaliser/engine/EqBand.h"
 
 #include <algorithm>
 #include <array>
@@ -8,50 +10,17 @@
 #include <cstdint>
 #include <vector>
 
-// The plug-in's parameter ranges and defaults, so tests can hand the engine
-// plain and normalized values the way the plug-in does.
-struct ParameterRange {
-  double min, max, defaultValue;
-};
-
-constexpr std::array<ParameterRange, kParameterCount> MakeParameterRanges() {
-  std::array<ParameterRange, kParameterCount> r{};
-  r[kDrive] = {-12, 12, 0};
-  r[kLowShelfFreq] = {10, 300, 155};
-  r[kLowShelfGain] = {-12, 12, 0};
-  r[kMidFreq] = {0.3, 8, 4.1};
-  r[kMidGain] = {-12, 12, 0};
-  r[kHighShelfFreq] = {6, 16, 11};
-  r[kHighShelfGain] = {-12, 12, 0};
-  r[kHighPassFreq] = {5, 1000, 5};
-  r[kPhase] = {0, 1, 0};
-  r[kBypass] = {0, 1, 0};
-  r[kLowShelfBypass] = {0, 1, 0};
-  r[kMidBypass] = {0, 1, 0};
-  r[kHighShelfBypass] = {0, 1, 0};
-  r[kHighPassBypass] = {0, 1, 0};
-  r[kOutput] = {-12, 12, 0};
-  r[kSoftTran] = {0, 1, 0};
-  return r;
-}
-
-inline constexpr std::array<ParameterRange, kParameterCount> kParameterRanges =
-    MakeParameterRanges();
-
-inline double Normalize(int index, double value) {
-  const ParameterRange& r = kParameterRanges[index];
-  return (value - r.min) / (r.max - r.min);
+// A parameter's value handed to an engine (or the plain reference, which has the same setters)
+// the way the plug-in maps it.
+template <typename Engine>
+void Set(Engine& engine, int index, double value) {
+  ApplyKorvelParameter(engine, index, value);
 }
 
 template <typename Engine>
-void Set(Engine& engine, int index, double value, double hostRate) {
-  engine.SetParameter(index, value, Normalize(index, value), hostRate);
-}
-
-template <typename Engine>
-void SetDefaults(Engine& engine, double hostRate) {
-  for (int i = 0; i < kParameterCount; ++i)
-    Set(engine, i, kParameterRanges[i].defaultValue, hostRate);
+void SetDefaults(Engine& engine) {
+  for (const ParameterRecord& record : kKorvelParameters)
+    Set(engine, record.index, record.defaultValue);
 }
 
 // Seeded white noise in [-amplitude, amplitude].

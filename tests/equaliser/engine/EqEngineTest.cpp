@@ -23,7 +23,7 @@ constexpr double kRate = 48000.0;
 
 std::unique_ptr<EqEngine> DefaultEngine(double rate = kRate) {
   auto engine = std::make_unique<EqEngine>(rate);
-  SetDefaults(*engine, rate);
+  SetDefaults(*engine);
   return engine;
 }
 
@@ -50,8 +50,8 @@ double Db(double ratio) {
 
 // Drive -12 dB with Output +12 dB: unity overall and mix 0, so the chain is linear.
 void MakeLinear(EqEngine& engine) {
-  Set(engine, kDrive, -12.0, kRate);
-  Set(engine, kOutput, 12.0, kRate);
+  Set(engine, kDrive, -12.0);
+  Set(engine, kOutput, 12.0);
 }
 
 struct BandCase {
@@ -71,8 +71,8 @@ TEST(EqEngine, TwoStagesGiveTheFullBandGain) {
   for (const BandCase& c : cases) {
     auto engine = DefaultEngine();
     MakeLinear(*engine);
-    Set(*engine, kHighPassBypass, 1.0, kRate); // the high-pass would remove DC
-    Set(*engine, c.gainIndex, c.gainDb, kRate);
+    Set(*engine, kHighPassBypass, 1.0); // the high-pass would remove DC
+    Set(*engine, c.gainIndex, c.gainDb);
     const int n = 96000;
     const auto in = c.toneHz > 0 ? Sine(n, c.toneHz, kRate, 0.1) : std::vector<double>(n, 0.1);
     const auto out = Mono(*engine, in);
@@ -82,6 +82,7 @@ TEST(EqEngine, TwoStagesGiveTheFullBandGain) {
   }
 }
 
+using korvel::test::SetStageParameter;
 using korvel::test::StageResponse;
 
 // Every band's per-sample recursion, measured through the whole engine at a
@@ -111,11 +112,11 @@ TEST(EqEngine, EveryBandHasTheResponseOfItsDifferenceEquation) {
   const double rate = 44100.0;
   for (const Case& c : cases) {
     auto engine = DefaultEngine(rate);
-    Set(*engine, kDrive, -12.0, rate); // mix 0 and, with Output +12 dB, unity gain
-    Set(*engine, kOutput, 12.0, rate);
-    if (c.band != 3) Set(*engine, kHighPassBypass, 1.0, rate);
-    Set(*engine, c.frequencyIndex, c.frequency, rate);
-    if (c.gainIndex != kNoGain) Set(*engine, c.gainIndex, c.gainDb, rate);
+    Set(*engine, kDrive, -12.0); // mix 0 and, with Output +12 dB, unity gain
+    Set(*engine, kOutput, 12.0);
+    if (c.band != 3) Set(*engine, kHighPassBypass, 1.0);
+    Set(*engine, c.frequencyIndex, c.frequency);
+    if (c.gainIndex != kNoGain) Set(*engine, c.gainIndex, c.gainDb);
     const double w = 2.0 * M_PI * c.toneHz / (4.0 * rate);
     const double expected = std::abs(StageResponse(engine->Stage(0, 0), c.band, w)) *
                             std::abs(StageResponse(engine->Stage(0, 1), c.band, w));
@@ -133,8 +134,8 @@ TEST(EqEngine, SmallSignalGainFollowsDriveAndSaturationMix) {
   } cases[] = {{-12, 12, 0.0}, {0, 0, 0.0375}, {12, -12, 0.075}};
   for (const Case& c : cases) {
     auto engine = DefaultEngine();
-    Set(*engine, kDrive, c.drive, kRate);
-    Set(*engine, kOutput, c.output, kRate);
+    Set(*engine, kDrive, c.drive);
+    Set(*engine, kOutput, c.output);
     const int n = 48000;
     const auto out = Mono(*engine, Sine(n, 1000.0, kRate, 1e-4));
     // Around zero the branch has slope 3 / 1.9 and the DC blocker passes 1 kHz.
@@ -153,15 +154,16 @@ TEST(EqEngine, ConstructionValuesAreSilentUntilDriveIsSet) {
 TEST(EqEngine, SwitchesAndRates) {
   auto engine = DefaultEngine();
   EXPECT_FALSE(engine->IsBypassed());
-  Set(*engine, kBypass, 1.0, kRate);
+  Set(*engine, kBypass, 1.0);
   EXPECT_TRUE(engine->IsBypassed());
-  Set(*engine, kBypass, 0.0, 96000.0);
+  Set(*engine, kBypass, 0.0);
+  engine->SetSampleRate(96000.0);
   EXPECT_FALSE(engine->IsBypassed());
   EXPECT_EQ(engine->OversampledRate(), 384000.0);
 
   // A high shelf at 16 kHz clamps at a host rate of 8 kHz (32 kHz inside) and
   // stays clamped when the rate goes back up.
-  Set(*engine, kHighShelfFreq, 16.0, kRate);
+  Set(*engine, kHighShelfFreq, 16.0);
   engine->SetSampleRate(8000.0);
   EXPECT_EQ(engine->OversampledRate(), 32000.0);
   for (int ch : {0, 1})
@@ -175,30 +177,35 @@ TEST(EqEngine, SwitchesAndRates) {
   EXPECT_NEAR(engine->Shaper().LoadSettings().mediumCoef, std::exp(-30.0 / 192000.0), 1e-15);
 }
 
-// The recursions as written, checked with the Jury conditions: a first-order pole a1 inside the
-// unit circle when |a1| < 1; r = 2 gamma y1 - 2 beta y2 when |2 beta| < 1 and |2 gamma| <
-// 1 + 2 beta. Every frequency parameter is swept over its whole range (and the stage's start
-// frequency) with the stage gains at the parameters' limits, 0 and the filters' +-20 dB clamp.
+// The recursions as written, checked with the Jury conditions on their state matrices: a
+// first-order step's feedback inside the unit circle when |f| < 1; a 2 x 2 matrix's eigenvalues
+// when |det| < 1 and |trace| < 1 + det. Every frequency parameter is swept over its whole range
+// (and the stage's start frequency) with the stage gains at the parameters' limits, 0 and the
+// filters' +-20 dB clamp.
 bool BandFiltersStable(double hostRate) {
-  const auto firstOrder = [](double a1) { return std::fabs(a1) < 1.0; };
-  const auto secondOrder = [](double beta, double gamma) {
-    return std::fabs(2.0 * beta) < 1.0 && std::fabs(2.0 * gamma) < 1.0 + 2.0 * beta;
+  const auto firstOrder = [](const ShelfCoefficients& c) { return std::fabs(c.feedback) < 1.0; };
+  const auto secondOrder = [](const SecondOrderCoefficients& c) {
+    // F = [[p, -q], [q, 1 - r]] (u = x - s2)
+    const double det = c.p * (1.0 - c.r) + c.q * c.q, trace = c.p + 1.0 - c.r;
+    return std::fabs(det) < 1.0 && std::fabs(trace) < 1.0 + det;
   };
   const auto stable = [&](const EqStage& s) {
-    return firstOrder(s.LowShelf().Load().a1) && firstOrder(s.HighShelf().Load().a1) &&
-           secondOrder(s.Peak().Load().beta, s.Peak().Load().gamma) &&
-           secondOrder(s.HighPass().Load().beta, s.HighPass().Load().gamma);
+    return firstOrder(s.LowShelf().Load().coefficients) &&
+           firstOrder(s.HighShelf().Load().coefficients) &&
+           secondOrder(s.Peak().Load().coefficients) &&
+           secondOrder(s.HighPass().Load().coefficients);
   };
   EqStage stage(EqEngine::kOversampling * hostRate);
   if (!stable(stage)) return false;
   constexpr int kSteps = 64;
   for (const double gain : {-40.0, -12.0, 0.0, 12.0, 40.0}) {
     for (const int gainIndex : {kLowShelfGain, kMidGain, kHighShelfGain})
-      stage.SetParameter(gainIndex, gain);
+      SetStageParameter(stage, gainIndex, gain);
     for (const int frequencyIndex : {kLowShelfFreq, kMidFreq, kHighShelfFreq, kHighPassFreq}) {
-      const ParameterRange& range = kParameterRanges[frequencyIndex];
+      const ParameterRecord& range = kKorvelParameters[frequencyIndex];
       for (int step = 0; step <= kSteps; ++step) {
-        stage.SetParameter(frequencyIndex, range.min + (range.max - range.min) * step / kSteps);
+        SetStageParameter(stage, frequencyIndex,
+                          range.minValue + (range.maxValue - range.minValue) * step / kSteps);
         if (!stable(stage)) return false;
       }
     }
@@ -252,20 +259,20 @@ TEST(EqEngine, ConcurrentSettersLeaveConsistentCoefficients) {
     };
     std::thread first([&] {
       release();
-      Set(*engine, kMidFreq, frequency, kRate);
+      Set(*engine, kMidFreq, frequency);
     });
     std::thread second([&] {
       release();
-      Set(*engine, kMidGain, gain, kRate);
+      Set(*engine, kMidGain, gain);
     });
     first.join();
     second.join();
     EqStage expected(4 * kRate);
-    expected.SetParameter(kMidFreq, frequency);
-    expected.SetParameter(kMidGain, gain);
+    SetStageParameter(expected, kMidFreq, frequency);
+    SetStageParameter(expected, kMidGain, gain);
     const auto want = expected.Peak().Load();
     const auto got = engine->Stage(1, 1).Peak().Load();
-    if (got.beta != want.beta || got.gamma != want.gamma || got.h != want.h) ++inconsistent;
+    if (std::memcmp(&got, &want, sizeof got) != 0) ++inconsistent;
   }
   EXPECT_EQ(inconsistent, 0);
 }
@@ -305,9 +312,9 @@ TEST(EqEngine, ConcurrentSettersApplyEveryParametersLastValue) {
   const auto run = [](EqEngine& engine, const auto& sequences, int rounds) {
     for (int round = 0; round < rounds; ++round)
       for (const Sequence& s : sequences)
-        Set(engine, s.index, round % 2 ? s.b : s.a, kRate);
+        Set(engine, s.index, round % 2 ? s.b : s.a);
     for (const Sequence& s : sequences)
-      Set(engine, s.index, s.last, kRate);
+      Set(engine, s.index, s.last);
   };
   int wrong = 0;
   for (int trial = 0; trial < 200; ++trial) {
@@ -334,13 +341,13 @@ TEST(EqEngine, ConcurrentSettersApplyEveryParametersLastValue) {
       for (const int gainFrom : {0, 1}) {
         EqStage expected(4 * kRate);
         for (int i = 0; i < kParameterCount; ++i)
-          expected.SetParameter(i, kParameterRanges[i].defaultValue);
+          SetStageParameter(expected, i, kKorvelParameters[i].defaultValue);
         for (const Sequence& s : host)
-          expected.SetParameter(s.index, s.last);
+          SetStageParameter(expected, s.index, s.last);
         for (const Sequence& s : editor)
-          expected.SetParameter(s.index, s.last);
-        expected.SetParameter(kMidFreq, frequencyFrom ? editor[0].last : host[2].last);
-        expected.SetParameter(kMidGain, gainFrom ? editor[1].last : host[3].last);
+          SetStageParameter(expected, s.index, s.last);
+        SetStageParameter(expected, kMidFreq, frequencyFrom ? editor[0].last : host[2].last);
+        SetStageParameter(expected, kMidGain, gainFrom ? editor[1].last : host[3].last);
         bool all = true;
         for (int channel : {0, 1})
           for (int position : {0, 1})
@@ -359,9 +366,9 @@ TEST(EqEngine, ConcurrentSettersApplyEveryParametersLastValue) {
 TEST(EqEngine, ConcurrentSetterLeavesOnlyWholeCoefficientSetsToRead) {
   auto engine = DefaultEngine();
   const auto settle = [&](bool up) {
-    Set(*engine, kHighPassFreq, up ? 1000.0 : 5.0, kRate);
-    Set(*engine, kMidFreq, up ? 1.0 : 0.3, kRate);
-    Set(*engine, kMidGain, up ? 12.0 : -12.0, kRate);
+    Set(*engine, kHighPassFreq, up ? 1000.0 : 5.0);
+    Set(*engine, kMidFreq, up ? 1.0 : 0.3);
+    Set(*engine, kMidGain, up ? 12.0 : -12.0);
   };
   const EqStage& stage = engine->Stage(0, 0);
   settle(false);
@@ -377,10 +384,10 @@ TEST(EqEngine, ConcurrentSetterLeavesOnlyWholeCoefficientSetsToRead) {
   for (int read = 0; read < 1000000; ++read) {
     const auto hp = stage.HighPass().Load();
     const auto pk = stage.Peak().Load();
-    const bool hpWhole = (hp.beta == lowHp.beta && hp.gamma == lowHp.gamma && hp.a == lowHp.a) ||
-                         (hp.beta == highHp.beta && hp.gamma == highHp.gamma && hp.a == highHp.a);
-    // h follows from beta; the peak's frequency and gain are set one after the other.
-    mixed += !hpWhole || pk.h != (0.5 - pk.beta) / 2.0;
+    const bool hpWhole = SameSet(hp, lowHp) || SameSet(hp, highHp);
+    // The peak's frequency and gain are set one after the other; its coefficients must be the
+    // design of the setting read with them.
+    mixed += !hpWhole || !SameSet(pk.coefficients, PeakFilter::Design(pk.setting));
   }
   stop.store(true);
   setter.join();
@@ -393,9 +400,9 @@ TEST(EqEngine, PhaseInvertsTheOutput) {
   auto inverted = DefaultEngine();
   for (EqEngine* e : {plain.get(), inverted.get()}) {
     MakeLinear(*e);
-    Set(*e, kMidGain, 6.0, kRate);
+    Set(*e, kMidGain, 6.0);
   }
-  Set(*inverted, kPhase, 1.0, kRate);
+  Set(*inverted, kPhase, 1.0);
   const auto a = Mono(*plain, in);
   const auto b = Mono(*inverted, in);
   for (size_t i = 0; i < in.size(); ++i)
@@ -427,7 +434,7 @@ std::vector<double> ShaperState(const EqEngine& e) {
 
 TEST(EqEngine, MonoLeavesTheRightChannelUntouched) {
   auto engine = DefaultEngine();
-  Set(*engine, kSoftTran, 1.0, kRate);
+  Set(*engine, kSoftTran, 1.0);
   std::vector<double> l, r;
   Stereo(*engine, Noise(512, 1, 0.5), Noise(512, 2, 0.5), l, r);
   const auto right = ChannelState(*engine, 1);
@@ -439,7 +446,7 @@ TEST(EqEngine, MonoLeavesTheRightChannelUntouched) {
 
 TEST(EqEngine, ZeroFramesDoesNothing) {
   auto engine = DefaultEngine();
-  Set(*engine, kSoftTran, 1.0, kRate);
+  Set(*engine, kSoftTran, 1.0);
   std::vector<double> l, r;
   Stereo(*engine, Noise(512, 1, 0.5), Noise(512, 2, 0.5), l, r);
   const auto left = ChannelState(*engine, 0), right = ChannelState(*engine, 1);
@@ -460,9 +467,9 @@ TEST(EqEngine, ZeroFramesDoesNothing) {
 TEST(EqEngine, IdenticalStereoChannelsGiveIdenticalOutputs) {
   auto engine = DefaultEngine();
   for (int index : {kLowShelfGain, kMidGain, kHighShelfGain})
-    Set(*engine, index, 7.5, kRate);
-  Set(*engine, kDrive, 9.0, kRate);
-  Set(*engine, kSoftTran, 1.0, kRate);
+    Set(*engine, index, 7.5);
+  Set(*engine, kDrive, 9.0);
+  Set(*engine, kSoftTran, 1.0);
   const auto in = Noise(20000, 11, 0.9);
   std::vector<double> l, r;
   Stereo(*engine, in, in, l, r);
@@ -472,9 +479,9 @@ TEST(EqEngine, IdenticalStereoChannelsGiveIdenticalOutputs) {
 TEST(EqEngine, SilenceKeepsEveryStateAtExactlyZero) {
   auto engine = DefaultEngine();
   for (int index : {kLowShelfGain, kMidGain, kHighShelfGain})
-    Set(*engine, index, 12.0, kRate);
-  Set(*engine, kDrive, 12.0, kRate);
-  Set(*engine, kSoftTran, 1.0, kRate);
+    Set(*engine, index, 12.0);
+  Set(*engine, kDrive, 12.0);
+  Set(*engine, kSoftTran, 1.0);
   const std::vector<double> silence(30000, 0.0);
   std::vector<double> l, r;
   Stereo(*engine, silence, silence, l, r);
@@ -492,7 +499,7 @@ TEST(EqEngine, SilenceKeepsEveryStateAtExactlyZero) {
 // good (every later sample paying the processor's subnormal penalty).
 TEST(EqEngine, LongSilenceAfterASignalLeavesNoSubnormalState) {
   auto engine = DefaultEngine();
-  Set(*engine, kSoftTran, 1.0, kRate);
+  Set(*engine, kSoftTran, 1.0);
   std::vector<double> l, r;
   Stereo(*engine, Noise(48000, 31, 0.5), Noise(48000, 32, 0.5), l, r);
   const std::vector<double> silence(48000, 0.0);
@@ -524,7 +531,7 @@ TEST(EqEngine, NonFiniteInputIsSilencedAndTheChainRecovers) {
     auto reference = DefaultEngine();
     for (EqEngine* e : {poisoned.get(), reference.get()}) {
       e->SelectKernel(kernel);
-      Set(*e, kSoftTran, 0.5, kRate);
+      Set(*e, kSoftTran, 0.5);
     }
     std::vector<double> l, r, cl, cr;
     Stereo(*poisoned, in, in, l, r);
@@ -575,7 +582,7 @@ TEST(EqEngine, ProcessingInPlaceMatchesSeparateBuffers) {
 
 TEST(EqEngine, ProcessingAllocatesNothing) {
   auto engine = DefaultEngine();
-  Set(*engine, kSoftTran, 1.0, kRate);
+  Set(*engine, kSoftTran, 1.0);
   std::vector<double> l(20000, 0.1), r(20000, -0.1);
   const double* ins[] = {l.data(), r.data()};
   double* outs[] = {l.data(), r.data()};
@@ -583,7 +590,7 @@ TEST(EqEngine, ProcessingAllocatesNothing) {
   engine->ProcessStereo(ins, outs, 20000);
   engine->ProcessMono(ins, outs, 512);
   EXPECT_EQ(counter.Locks(), 0u) << "a process call never waits for a setter";
-  Set(*engine, kMidGain, 3.0, kRate);
+  Set(*engine, kMidGain, 3.0);
   engine->SetSampleRate(44100.0);
   EXPECT_EQ(counter.Count(), 0u);
 }
@@ -647,12 +654,12 @@ class MatchesPlainEvaluation : public ::testing::TestWithParam<EqEngine::Kernel>
 protected:
   // One parameter change, given to the engine and to the plain evaluation alike.
   static void SetBoth(EqEngine& engine, ReferenceEngine& reference, int index, double value) {
-    Set(engine, index, value, kRate);
-    reference.SetParameter(index, value, Normalize(index, value));
+    Set(engine, index, value);
+    Set(reference, index, value);
   }
   static void SetDefaultsOnBoth(EqEngine& engine, ReferenceEngine& reference) {
     for (int i = 0; i < kParameterCount; ++i)
-      SetBoth(engine, reference, i, kParameterRanges[i].defaultValue);
+      SetBoth(engine, reference, i, kKorvelParameters[i].defaultValue);
   }
 };
 
@@ -718,7 +725,8 @@ TEST_P(MatchesPlainEvaluation, BypassFreezesAndResumesTheFilterStates) {
   for (const auto& flags : phases) {
     for (int f = 0; f < 4; ++f)
       SetBoth(engine, reference, kLowShelfBypass + f, flags[f]);
-    const std::array<double, 12> before = engine.Stage(1, 1).SignalState();
+    engine.SnapToTargets(); // switched at once, as the plain evaluation does
+    const auto before = engine.Stage(1, 1).SignalState();
     const double* ins[] = {inL.data(), inR.data()};
     double* outs[] = {outL.data(), outR.data()};
     engine.ProcessStereo(ins, outs, block);
@@ -738,9 +746,9 @@ TEST_P(MatchesPlainEvaluation, BypassFreezesAndResumesTheFilterStates) {
 TEST_P(MatchesPlainEvaluation, VanishingInputLeavesRecursiveStatesAtZero) {
   EqEngine engine(kRate);
   engine.SelectKernel(GetParam());
-  SetDefaults(engine, kRate);
+  SetDefaults(engine);
   for (int index : {kLowShelfGain, kMidGain, kHighShelfGain})
-    Set(engine, index, 6.0, kRate);
+    Set(engine, index, 6.0);
   const std::vector<double> tiny(4096, 1e-40);
   std::vector<double> l, r;
   Stereo(engine, tiny, tiny, l, r);
@@ -750,9 +758,8 @@ TEST_P(MatchesPlainEvaluation, VanishingInputLeavesRecursiveStatesAtZero) {
       for (int k = 0; k < 8; ++k)
         ASSERT_EQ(f->YState()[k], 0.0) << "channel " << ch;
     for (int pos : {0, 1}) {
-      const auto st = engine.Stage(ch, pos).SignalState();
-      for (int i : {1, 4, 5, 7, 10, 11})
-        ASSERT_EQ(st[i], 0.0) << "channel " << ch;
+      for (const double state : engine.Stage(ch, pos).SignalState())
+        ASSERT_EQ(state, 0.0) << "channel " << ch;
     }
   }
   EXPECT_EQ(engine.ChannelOversampler(0).Up1().XState()[0], 1e-40); // the input did arrive
@@ -786,9 +793,9 @@ TEST(EqEngine, SupportsExactlyTheRatesItsFiltersAreStableAt) {
     for (int i = 0; i < kParameterCount; ++i) {
       // Keep the whole-effect bypass off, so the chain itself runs.
       const double value = i == kBypass ? 0.0
-                           : atMaximum  ? kParameterRanges[static_cast<std::size_t>(i)].max
-                                        : kParameterRanges[static_cast<std::size_t>(i)].min;
-      Set(engine, i, value, lowest);
+                           : atMaximum  ? kKorvelParameters[static_cast<std::size_t>(i)].maxValue
+                                        : kKorvelParameters[static_cast<std::size_t>(i)].minValue;
+      Set(engine, i, value);
     }
     const std::vector<double> out = Mono(engine, Noise(16384, 7, 1.0));
     // An unstable recursion grows without bound; a stable one stays within its largest gain.

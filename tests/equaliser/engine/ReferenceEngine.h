@@ -2,8 +2,8 @@
 
 #include "equaliser/engine/AlignedBuffer.h"
 #include "equaliser/engine/DcBlocker.h"
+#include "equaliser/engine/EqBand.h"
 #include "equaliser/engine/EqStage.h"
-#include "equaliser/engine/KorvelParameters.h"
 #include "equaliser/engine/Oversampler.h"
 #include "equaliser/engine/SaturateBlock.h"
 #include "equaliser/engine/TransientShaper.h"
@@ -12,22 +12,37 @@
 
 // The signal path evaluated the plain way, one step and one filter at a time,
 // with the library's own per-object routines and std::atan. The optimised
-// engine must match it up to rounding.
-class ReferenceEngine {
+// engine must match it up to rounding. Stage is EqStage, or DirectFormStage for the band
+// filters' earlier form.
+template <typename Stage = EqStage>
+class BasicReferenceEngine {
 public:
-  explicit ReferenceEngine(double hostRate)
+  explicit BasicReferenceEngine(double hostRate)
       : dcL(15.0, 4 * hostRate), dcR(15.0, 4 * hostRate), shaper(0.25, 0.75, 4 * hostRate),
         l1(4 * hostRate), r1(4 * hostRate), l2(4 * hostRate), r2(4 * hostRate) {}
 
-  void SetParameter(int index, double value, double normalized) {
-    const double ln10Over20 = 0.11512925464970228;
-    if (index == kDrive) mix = normalized * 0.075, drive = std::exp(value * ln10Over20);
-    if (index == kPhase) phase = value > 0;
-    if (index == kOutput) output = std::exp(value * ln10Over20);
-    if (index == kSoftTran) softTran = value;
-    for (EqStage* s : {&l1, &r1, &l2, &r2})
-      s->SetParameter(index, value);
+  // The engine's setters, applied at once (the reference has no smoothing).
+  void SetDrive(double db) {
+    mix = (db + 12.0) / 24.0 * 0.075;
+    drive = std::exp(db * 0.11512925464970228);
   }
+  void SetBandFrequency(EqBand band, double hz) {
+    for (Stage* s : {&l1, &r1, &l2, &r2})
+      s->SetBandFrequency(band, hz);
+  }
+  void SetBandGain(EqBand band, double db) {
+    for (Stage* s : {&l1, &r1, &l2, &r2})
+      s->SetBandGain(band, db);
+  }
+  void SetBandBypass(EqBand band, bool on) {
+    for (Stage* s : {&l1, &r1, &l2, &r2})
+      s->SetBandBypass(band, on);
+  }
+  void SetHighPass(double hz) { SetBandFrequency(EqBand::HighPass, hz); }
+  void SetSoftTran(double amount) { softTran = amount; }
+  void SetOutput(double db) { output = std::exp(db * 0.11512925464970228); }
+  void SetPhase(bool on) { phase = on; }
+  void SetBypass(bool) {}
 
   void ProcessStereo(const double* inL, const double* inR, double* outL, double* outR, int n) {
     Front(workL, inL, n);
@@ -90,8 +105,10 @@ private:
   Oversampler osL, osR;
   DcBlocker dcL, dcR;
   TransientShaper shaper;
-  EqStage l1, r1, l2, r2;
+  Stage l1, r1, l2, r2;
   AlignedBuffer workL{16384}, workR{16384};
   double drive = 0.0, mix = 0.5, output = 0.5, softTran = 0.0;
   bool phase = false;
 };
+
+using ReferenceEngine = BasicReferenceEngine<EqStage>;
