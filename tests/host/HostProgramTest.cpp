@@ -5,7 +5,10 @@
 #include "TempDirectory.h"
 #include "TemporaryHome.h"
 #include "equaliser/Korvel.h"
+#include "equaliser/KorvelEngineMapping.h"
+#include "equaliser/engine/EqEngine.h"
 #include "host/AudioFile.h"
+#include "host/KorvelState.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 #include "host/ResponsePlot.h"
@@ -410,6 +413,115 @@ TEST_F(HostProgram, AutomationLanesPlayAsAHostPlaysThem) {
   for (std::size_t c = 0; c < 2; ++c)
     for (std::size_t i = kLatency; i < 8820; ++i)
       ASSERT_EQ(bypassed.channels[c][i], input.channels[c][i - kLatency]) << c << " " << i;
+}
+
+// Seeded noise at `db` dBFS, the same on both channels, written as a 44.1 kHz float WAV.
+std::string WriteNoise(const std::string& path, int frames, double db) {
+  AudioData audio;
+  audio.sampleRate = 44100;
+  std::vector<float> noise(static_cast<std::size_t>(frames));
+  std::uint32_t seed = 7u;
+  for (float& x : noise) {
+    seed = seed * 1664525u + 1013904223u;
+    x = static_cast<float>(std::pow(10.0, db / 20.0) *
+                           (static_cast<double>(seed >> 8) / 8388608.0 - 1.0));
+  }
+  audio.channels.assign(2, noise);
+  std::string error;
+  EXPECT_TRUE(AudioFile::WriteFloatWav(path, audio, error)) << error;
+  return path;
+}
+
+float PeakFrom(const AudioData& audio, std::size_t from) {
+  float peak = 0.0f;
+  for (const auto& channel : audio.channels)
+    for (std::size_t i = from; i < channel.size(); ++i)
+      peak = std::max(peak, std::abs(channel[i]));
+  return peak;
+}
+
+// The engine alone, fresh, with the values of a saved state set before its first sample: what a
+// render whose settings never moved must give, bit for bit.
+std::vector<std::vector<float>> FreshEngineRender(const AudioData& input,
+                                                  const std::string& statePath) {
+  std::ifstream file(statePath, std::ios::binary);
+  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file),
+                                         std::istreambuf_iterator<char>()};
+  KorvelState state;
+  std::string error;
+  EXPECT_TRUE(KorvelState::Decode(bytes, state, error)) << error;
+  EqEngine engine(input.sampleRate);
+  for (std::size_t i = 0; i < state.values.size(); ++i)
+    ApplyKorvelParameter(engine, static_cast<int>(i), state.values[i]);
+  const std::size_t frames = static_cast<std::size_t>(input.Frames());
+  std::vector<double> left(input.channels[0].begin(), input.channels[0].end());
+  std::vector<double> right(input.channels[1].begin(), input.channels[1].end());
+  const double* ins[] = {left.data(), right.data()};
+  double* outs[] = {left.data(), right.data()};
+  engine.ProcessStereo(ins, outs, static_cast<int>(frames));
+  return {std::vector<float>(left.begin(), left.end()),
+          std::vector<float>(right.begin(), right.end())};
+}
+
+// Values given before the audio (--set, a user preset, a loaded state) are where the render
+// starts, not where it glides to: each render equals the bare engine set to the values the
+// plug-in saved, from its first sample and in any block size.
+TEST_F(HostProgram, SettingsGivenBeforeTheAudioAreHeardFromTheFirstSampleWithNoRamp) {
+  const std::string in = WriteNoise(Path("in.wav"), 8820, -6.0);
+  const AudioData input = Read(in);
+  const std::vector<std::string> settings = {
+      "Drive=4",       "Low Shelf Gain=7",  "Mid Freq=0.7",
+      "Mid Gain=-5",   "High Shelf Gain=3", "High Pass Freq=60",
+      "Soft Tran=0.6", "Phase=on",          "High Shelf bypass=on",
+      "Output=2"};
+  std::vector<std::string> set = {"render",  in,   Path("set.wav"), "--quiet",
+                                  "--block", "64", "--save-state",  Path("set.korv")};
+  std::vector<std::string> save = {"presets", "save", "Still"};
+  for (const std::string& s : settings)
+    for (std::vector<std::string>* args : {&set, &save}) {
+      args->push_back("--set");
+      args->push_back(s);
+    }
+  ASSERT_EQ(Host(set).status, 0);
+  ASSERT_EQ(Host(save).status, 0);
+  ASSERT_EQ(Host({"render", in, Path("preset.wav"), "--quiet", "--preset", "Still", "--save-state",
+                  Path("preset.korv")})
+                .status,
+            0);
+  ASSERT_EQ(Host({"render", in, Path("state.wav"), "--quiet", "--block", "1", "--load-state",
+                  Path("set.korv")})
+                .status,
+            0);
+  const auto expected = FreshEngineRender(input, Path("set.korv"));
+  EXPECT_EQ(Read(Path("set.wav")).channels, expected) << "--set";
+  EXPECT_EQ(Read(Path("state.wav")).channels, expected) << "--load-state";
+  EXPECT_EQ(Read(Path("preset.wav")).channels, FreshEngineRender(input, Path("preset.korv")))
+      << "--preset";
+  EXPECT_GT(std::abs(expected[0][100] - input.channels[0][100 - Korvel::kLatencySamples]), 1e-3f)
+      << "the settings must be heard in the first block";
+}
+
+// The High Pass knob turned down from 1000 to 5 Hz as a lane at --block 512, stepped and over
+// 25 ms, on noise at -24 dBFS: the output peaks no higher than 1 dB above the louder of the two
+// static renders (the direct-form filters peaked 18.5 dB above them for the step, 21.2 dB for the
+// turn).
+TEST_F(HostProgram, AnAutomatedHighPassStaysWithinADecibelOfItsStaticRenders) {
+  const std::string in = WriteNoise(Path("in.wav"), 17640, -24.0);
+  const std::size_t skip = 882; // the filters' start from silence
+  float louder = 0.0f;
+  for (const char* hz : {"1000", "5"}) {
+    const std::string out = Path(std::string("still") + hz + ".wav");
+    ASSERT_EQ(
+        Host({"render", in, out, "--quiet", "--set", std::string("High Pass Freq=") + hz}).status,
+        0);
+    louder = std::max(louder, PeakFrom(Read(out), skip));
+  }
+  for (const char* lane : {"High Pass Freq=0.1:1000,0.1:5", "High Pass Freq=0.1:1000,0.125:5"}) {
+    const Outcome run =
+        Host({"render", in, Path("moved.wav"), "--quiet", "--block", "512", "--automate", lane});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_LE(20.0 * std::log10(PeakFrom(Read(Path("moved.wav")), skip) / louder), 1.0) << lane;
+  }
 }
 
 TEST_F(HostProgram, BadAutomationLanesAreUsageErrorsNamingTheLane) {
