@@ -15,6 +15,7 @@
 
 namespace {
 
+using korvel::test::Channels;
 using namespace korvel::test::automation;
 
 // Sends a value only when it differs from the one the host holds, as a host plays a lane.
@@ -68,6 +69,35 @@ TEST_F(ModuleAutomation, GainStepsAndSwitchTogglesDoNotClick) {
 
 TEST_F(ModuleAutomation, AnOutputSweepInBlocksLeavesNoStairs) {
   ExpectAnOutputSweepInBlocksLeavesNoStairs(Factory());
+}
+
+// A host automating every parameter, the master bypass among them: before each block every
+// value moves between a quarter and three quarters of its range, so ramps, band designs and
+// fades are always under way. The render calls allocate and lock nothing (the host's own
+// parameter path, which takes its automation lock, is left out of the count).
+TEST_F(ModuleAutomation, EveryParameterMovingEveryBlockRendersWithoutAllocatingOrLocking) {
+  for (const int channels : {2, 1}) {
+    SCOPED_TRACE(channels);
+    std::string error;
+    auto instance = PluginInstance::Create(*module, channels, 48000.0, error);
+    ASSERT_TRUE(instance) << error;
+    const Channels input = OnEveryChannel(WhiteNoise(256, 0.5), channels);
+    Channels output(input.size(), std::vector<float>(256));
+    const float* in[] = {input[0].data(), input.back().data()};
+    float* out[] = {output[0].data(), output.back().data()};
+    instance->Render(in, out, 256);
+    std::size_t allocations = 0, locks = 0;
+    for (int block = 0; block < 64; ++block) {
+      for (const PluginInstance::Parameter& p : instance->Parameters())
+        instance->SetNormalized(p, block % 2 == 0 ? 0.75 : 0.25);
+      korvel::test::AllocationCounter counter;
+      instance->Render(in, out, 256);
+      allocations += counter.Count();
+      locks += counter.Locks();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(locks, 0u);
+  }
 }
 
 } // namespace

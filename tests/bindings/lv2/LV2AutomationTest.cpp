@@ -3,7 +3,9 @@
 
 #include "HostAutomationCases.h"
 #include "LV2TestSupport.h"
+#include "equaliser/KorvelEngineMapping.h"
 #include "equaliser/KorvelParameters.h"
+#include "equaliser/engine/EqEngine.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -55,6 +57,46 @@ TEST_F(LV2Automation, GainStepsAndSwitchTogglesDoNotClick) {
 
 TEST_F(LV2Automation, AnOutputSweepInBlocksLeavesNoStairs) {
   ExpectAnOutputSweepInBlocksLeavesNoStairs(Factory());
+}
+
+// The ports a host set before the first run() are where the plug-in starts, not where it glides
+// to: the output is the bare engine's, set to the same values before its first sample, bit for
+// bit.
+TEST_F(LV2Automation, PortsSetBeforeTheFirstRunAreHeardFromTheFirstSampleWithNoRamp) {
+  const struct {
+    const char* symbol;
+    double value;
+  } ports[] = {{"drive", 4.0},     {"low_shelf_gain", 7.0},    {"mid_freq", 0.7},
+               {"mid_gain", -5.0}, {"high_pass_freq", 60.0},   {"soft_tran", 0.6},
+               {"phase", 1.0},     {"high_shelf_bypass", 1.0}, {"output", 2.0}};
+  for (const char* uri : {kStereoUri, kMonoUri}) {
+    SCOPED_TRACE(uri);
+    auto instance = LilvTestInstance::Create(host, uri, 48000.0);
+    ASSERT_TRUE(instance);
+    EqEngine engine(48000.0);
+    // The binding reads a port as the shortest decimal that gives its float, as a user typed
+    // it: the values in the table, the defaults elsewhere.
+    for (const ParameterRecord& record : kKorvelParameters) {
+      double value = record.defaultValue;
+      for (const auto& port : ports)
+        if (std::strcmp(record.symbol, port.symbol) == 0) value = port.value;
+      instance->Set(record.symbol, static_cast<float>(value));
+      ApplyKorvelParameter(engine, record.index, value);
+    }
+    const Audio input = Noise(instance->Channels(), 4096);
+    const Audio output = instance->Render(input, {512});
+    std::vector<double> left(input[0].begin(), input[0].end());
+    std::vector<double> right(input.back().begin(), input.back().end());
+    const double* ins[] = {left.data(), right.data()};
+    double* outs[] = {left.data(), right.data()};
+    if (instance->Channels() == 2)
+      engine.ProcessStereo(ins, outs, 4096);
+    else
+      engine.ProcessMono(ins, outs, 4096);
+    Audio expected{std::vector<float>(left.begin(), left.end())};
+    if (instance->Channels() == 2) expected.emplace_back(right.begin(), right.end());
+    ASSERT_EQ(output, expected);
+  }
 }
 
 } // namespace
