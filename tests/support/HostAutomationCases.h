@@ -278,11 +278,15 @@ inline void ExpectGainStepsAndTogglesDoNotClick(const PluginFactory& make) {
     const int skip = static_cast<int>(0.02 * run.rate);
     const Channels input = OnEveryChannel(
         SineWave(static_cast<int>(0.6 * run.rate), 1000.0, run.rate, 0.5), run.channels);
+    // A static render of a steady tone steps alike in every cycle: a tenth of a second shows its
+    // largest step.
+    const Channels shorter = OnEveryChannel(
+        SineWave(static_cast<int>(0.1 * run.rate), 1000.0, run.rate, 0.5), run.channels);
     for (const auto& c : cases) {
       const Lane lane{c.name, c.a, c.b, Motion::Toggle};
       const double louder =
-          std::max(LargestStep(From(Still(make, run, input, c.fixed, lane, false), skip)),
-                   LargestStep(From(Still(make, run, input, c.fixed, lane, true), skip)));
+          std::max(LargestStep(From(Still(make, run, shorter, c.fixed, lane, false), skip)),
+                   LargestStep(From(Still(make, run, shorter, c.fixed, lane, true), skip)));
       const double ratio = LargestStep(From(Play(make, run, input, c.fixed, lane), skip)) / louder;
       EXPECT_LE(ratio, 1.1) << Describe(c.name, Motion::Toggle, run);
       worst.Note(std::string(c.name) + " toggled (times the static step)", ratio);
