@@ -233,6 +233,15 @@ public:
   void BindOutputBuffers(int first, int count, float* const* hostBuffers) {
     channels.BindOutputBuffers(first, count, hostBuffers);
   }
+  // A 64-bit host's buffers: copied into and out of the double-precision processing unchanged.
+  // [audio thread]
+  void BindInputBuffers(int first, int count, const double* const* hostBuffers, int frames) {
+    channels.BindInputBuffers(first, count, hostBuffers, frames);
+  }
+  // [audio thread]
+  void BindOutputBuffers(int first, int count, double* const* hostBuffers) {
+    channels.BindOutputBuffers(first, count, hostBuffers);
+  }
   // The host's own bypass (the AAX master bypass, LV2's "enabled" port, ...): every binding
   // hands it over with this one call, before the block it applies to, and then always calls
   // RunProcessing. A plug-in that plays it itself (FadesHostBypass) crossfades to the delayed

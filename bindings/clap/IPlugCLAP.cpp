@@ -176,14 +176,7 @@ void IPlugCLAP::ProcessRange(const clap_process& process, std::uint32_t offset,
 void IPlugCLAP::ProcessFloat(const float* const* in, float* const* out, int frames) {
   BindInputBuffers(0, channels, in, frames);
   BindOutputBuffers(0, channels, out);
-  ProcessOrBypass(frames);
-}
-
-void IPlugCLAP::ProcessOrBypass(int frames) {
-  if (hostBypassed.load(std::memory_order_relaxed))
-    PassThrough(frames);
-  else
-    RunProcessing(frames);
+  RunProcessing(frames);
 }
 
 void IPlugCLAP::Flush(const clap_input_events* in, const clap_output_events* out) {
@@ -209,7 +202,7 @@ int IPlugCLAP::IndexOf(clap_id id) const {
 void IPlugCLAP::SetFromHost(clap_id id, double value) {
   if (std::isnan(value)) return;
   if (id == HostBypassId()) {
-    hostBypassed.store(value >= 0.5, std::memory_order_relaxed);
+    SetHostBypass(value >= 0.5);
     return;
   }
   const int index = IndexOf(id);
@@ -230,7 +223,7 @@ bool IPlugCLAP::ParameterInfo(std::uint32_t index, clap_param_info& info) const 
   if (index == static_cast<std::uint32_t>(ParameterCount())) {
     info.id = HostBypassId();
     info.flags = CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_BYPASS | CLAP_PARAM_IS_AUTOMATABLE;
-    CopyText(info.name, sizeof info.name, "Host Bypass");
+    CopyText(info.name, sizeof info.name, "Master Bypass");
     info.min_value = 0.0;
     info.max_value = 1.0;
     info.default_value = 0.0;
@@ -254,7 +247,7 @@ bool IPlugCLAP::ParameterInfo(std::uint32_t index, clap_param_info& info) const 
 
 bool IPlugCLAP::ParameterValue(clap_id id, double& value) const {
   if (id == HostBypassId()) {
-    value = hostBypassed.load() ? 1.0 : 0.0;
+    value = HostBypassed() ? 1.0 : 0.0;
     return true;
   }
   const int index = IndexOf(id);

@@ -24,8 +24,9 @@ public:
 };
 
 // The plug-in core bound to CLAP. Host parameter ids are the parameter index + 1; one more id,
-// ParameterCount() + 1, is the host's bypass (a bypass parameter: the core's delayed
-// pass-through while it is on). Values travel in plain units both ways: the host's parameter
+// ParameterCount() + 1, is the host's bypass, "Master Bypass" (a bypass parameter handed to the
+// core's SetHostBypass: the plug-in crossfades to the input delayed by the latency, as its own
+// "Bypass" does). Values travel in plain units both ways: the host's parameter
 // events are applied at their frames (the block is processed in pieces between them), and the
 // editor's gestures and values leave as output events of the next process or flush.
 //
@@ -124,8 +125,6 @@ private:
   void ProcessRange(const clap_process& process, std::uint32_t offset, std::uint32_t frames,
                     bool wide);
   void ProcessFloat(const float* const* in, float* const* out, int frames);
-  // The host's bypass: the core's delayed pass-through, or the processing.
-  void ProcessOrBypass(int frames);
 
   int channels = 0;
   const clap_host* host = nullptr;
@@ -133,7 +132,6 @@ private:
   const clap_host_state* hostState = nullptr;
   std::span<const ParameterRecord> records;
   std::atomic<bool> active{false};
-  std::atomic<bool> hostBypassed{false};
   // Single-precision copies of a 64-bit block, for the core's float buffers.
   std::array<std::vector<float>, 2> narrowIn, narrowOut;
   CLAPOutputQueue toHost;

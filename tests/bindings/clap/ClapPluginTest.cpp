@@ -3,6 +3,7 @@
 // parameter events at their frames, the host's bypass, latency, flush and real-time safety.
 
 #include "AllocationCounter.h"
+#include "BypassToggle.h"
 #include "ClapTestSupport.h"
 #include "equaliser/KorvelInfo.h"
 #include "host/PluginInstance.h"
@@ -308,6 +309,44 @@ TEST_F(KorvelClap, TheHostsBypassPassesTheInputDelayedByTheLatency) {
       ASSERT_EQ(bypassed[c][s], s < 3 ? 0.0f : input[c][s - 3]) << c << " " << s;
   const Audio processed = plugin->Render(input, {256}, {.events = {{0, kHostBypassId, 0.0}}});
   EXPECT_NE(processed[0][1000], input[0][1000 - 3]);
+}
+
+// The host's bypass switched every 0.25 s on a 1 kHz tone fades as "Bypass" does, at either
+// sample size: no sample-to-sample step beyond 1.1 times the largest of the louder static render,
+// and once faded (5 ms) the output is exactly the input delayed by the latency.
+TEST_F(KorvelClap, TheHostsBypassFadesAndPlaysTheExactDelayedInputOnceFaded) {
+  constexpr int kBlock = 512;
+  for (const double rate : {44100.0, 96000.0}) {
+    for (const char* id : {kStereoId, kMonoId}) {
+      for (const bool wide : {false, true}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz, " << id << ", 64-bit " << wide);
+        const BypassToggle toggle{rate};
+        auto still = Plugin(id, rate);
+        auto plugin = Plugin(id, rate);
+        ASSERT_TRUE(still && plugin);
+        const Audio input = toggle.Tone(plugin->Channels());
+        const ParamEvent quieter{0, IdOf(kOutput), -6.0};
+        const Audio processed = still->Render(input, {kBlock}, {.wide = wide, .events = {quieter}});
+        const Audio delayed = Delayed(input, 3);
+
+        std::vector<ParamEvent> switches{quieter};
+        bool on = false;
+        for (std::size_t start = 0; start < input[0].size(); start += kBlock)
+          if (toggle.OnAt(static_cast<long long>(start)) != on) {
+            on = !on;
+            switches.push_back({static_cast<std::uint32_t>(start), kHostBypassId, on ? 1.0 : 0.0});
+          }
+        ASSERT_GE(switches.size(), 6u);
+        const Audio output = plugin->Render(input, {kBlock}, {.wide = wide, .events = switches});
+        const Audio& louder = Peak(processed) > Peak(delayed) ? processed : delayed;
+        EXPECT_LE(LargestStep(output), 1.1 * LargestStep(louder));
+        long long checked = 0;
+        const int fade = static_cast<int>(std::lround(rate * 0.005));
+        EXPECT_EQ(toggle.FirstInexactBypassedFrame(output, delayed, kBlock, fade, checked), -1);
+        EXPECT_GT(checked, static_cast<long long>(rate * 0.6));
+      }
+    }
+  }
 }
 
 TEST_F(KorvelClap, ActivationChecksTheRateAndProcessingNeedsIt) {

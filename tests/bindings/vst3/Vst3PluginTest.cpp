@@ -3,6 +3,7 @@
 // sample size, changes at sample offsets, the host's bypass, latency and real-time safety.
 
 #include "AllocationCounter.h"
+#include "BypassToggle.h"
 #include "IPlug/PluginDescription.h"
 #include "Vst3TestSupport.h"
 #include "host/PluginInstance.h"
@@ -19,6 +20,8 @@ namespace {
 using namespace vst3;
 
 constexpr ParamID kBypassId = 1000;
+// The plug-in's bypass crossfade.
+constexpr double kBypassFadeSeconds = 0.005;
 
 // One setting by the AAX host's parameter name and text; the VST3 id is the host id.
 struct Setting {
@@ -363,6 +366,59 @@ TEST_F(KorvelVst3, TheHostsBypassPassesTheInputDelayedByTheLatency) {
     instance->SetNormalized(kBypassId, 0.0);
     const Audio processed = instance->Render(input, {256}, false, sample64);
     EXPECT_NE(processed[0][1000], input[0][1000 - static_cast<std::size_t>(latency)]);
+  }
+}
+
+// The master bypass switched every 0.25 s on a 1 kHz tone fades as "Bypass" does, at either
+// sample size: no sample-to-sample step beyond 1.1 times the largest of the louder static render,
+// and once faded the output is exactly the input delayed by the latency.
+TEST_F(KorvelVst3, TheHostsBypassFadesAndPlaysTheExactDelayedInputOnceFaded) {
+  for (const double rate : {44100.0, 96000.0}) {
+    for (const int channels : {2, 1}) {
+      for (const bool sample64 : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << rate << " Hz, " << channels << " channels, 64-bit " << sample64);
+        const BypassToggle toggle{rate};
+        Vst3Instance::Options options;
+        options.rate = rate;
+        options.maxBlock = 512;
+        options.sampleSize = sample64 ? kSample64 : kSample32;
+        auto still = Instance(channels, options);
+        auto instance = Instance(channels, options);
+        ASSERT_TRUE(still && instance);
+        const Audio input = toggle.Tone(channels);
+        ASSERT_TRUE(still->SetText(15, "-6") && instance->SetText(15, "-6"));
+        const Audio processed = still->Render(input, {512}, false, sample64);
+        const Audio delayed = Delayed(input, 3);
+
+        std::vector<std::vector<double>> wideIn(input.size(), std::vector<double>(512));
+        std::vector<std::vector<double>> wideOut = wideIn;
+        const Audio output = BypassToggle::Render(
+            input, 512, [&](long long start, const float* const* in, float* const* out, int n) {
+              instance->SetNormalized(kBypassId, toggle.OnAt(start) ? 1.0 : 0.0);
+              if (!sample64) {
+                instance->Process(const_cast<float* const*>(in), out, n, nullptr);
+                return;
+              }
+              std::vector<double*> inPointers, outPointers;
+              for (std::size_t c = 0; c < input.size(); ++c) {
+                std::copy_n(in[c], n, wideIn[c].begin());
+                inPointers.push_back(wideIn[c].data());
+                outPointers.push_back(wideOut[c].data());
+              }
+              instance->Process64(inPointers.data(), outPointers.data(), n, nullptr);
+              for (std::size_t c = 0; c < input.size(); ++c)
+                for (int s = 0; s < n; ++s)
+                  out[c][s] = static_cast<float>(wideOut[c][static_cast<std::size_t>(s)]);
+            });
+        const Audio& louder = Peak(processed) > Peak(delayed) ? processed : delayed;
+        EXPECT_LE(LargestStep(output), 1.1 * LargestStep(louder));
+        long long checked = 0;
+        const int fade = static_cast<int>(std::lround(rate * kBypassFadeSeconds));
+        EXPECT_EQ(toggle.FirstInexactBypassedFrame(output, delayed, 512, fade, checked), -1);
+        EXPECT_GT(checked, static_cast<long long>(rate * 0.6));
+      }
+    }
   }
 }
 
