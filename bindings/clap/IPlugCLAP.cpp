@@ -85,6 +85,7 @@ bool IPlugCLAP::Activate(double rate, std::uint32_t minFrames, std::uint32_t max
   }
   SetSamplingRate(rate);
   Reset();
+  SettleParameters();
   active.store(true);
   return true;
 }
@@ -319,6 +320,8 @@ bool IPlugCLAP::LoadHostState(const clap_istream* stream) {
     state.AppendBytes(buffer.data(), static_cast<int>(read));
   }
   if (state.Size() == 0 || LoadState(state, 0) <= 0) return false;
+  // A restored state is no move a listener follows: its values apply at once.
+  SettleParameters();
   RefreshParameterControls();
   if (hostParams && hostParams->rescan) hostParams->rescan(host, CLAP_PARAM_RESCAN_VALUES);
   return true;

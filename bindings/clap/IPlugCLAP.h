@@ -28,7 +28,9 @@ public:
 // core's SetHostBypass: the plug-in crossfades to the input delayed by the latency, as its own
 // "Bypass" does). Values travel in plain units both ways: the host's parameter
 // events are applied at their frames (the block is processed in pieces between them), and the
-// editor's gestures and values leave as output events of the next process or flush.
+// editor's gestures and values leave as output events of the next process or flush. An
+// activation, the start of processing, a reset and a restored state settle the parameters
+// (SettleParameters): the next block starts at its values instead of gliding to them.
 //
 // Threads: [main] Setup, Activate, Deactivate, the parameter queries, the state and the editor
 // calls; [audio] Process (no allocation, no lock: the engine's setters exclude each other only

@@ -203,6 +203,7 @@ tresult IPlugVST3::setActive(TBool state) {
     return kOutOfMemory;
   }
   SetHostBypass(bypassNormalized.load() >= 0.5);
+  SettleParameters();
   return kResultOk;
 }
 
@@ -228,6 +229,8 @@ bool IPlugVST3::LoadComponentState(IBStream* stream) {
   } restoring(restoringState);
   // The plug-in checks the whole state before it changes anything.
   if (LoadState(chunk, 0) <= 0) return false;
+  // A restored state is no move a listener follows: its values apply at once.
+  SettleParameters();
   RefreshParameterControls();
   return true;
 }
@@ -276,7 +279,9 @@ tresult IPlugVST3::setupProcessing(ProcessSetup& setup) {
   return kResultOk;
 }
 
-tresult IPlugVST3::setProcessing(TBool) {
+tresult IPlugVST3::setProcessing(TBool state) {
+  // Nothing played before: the first block starts at the values it brings.
+  if (state) SettleParameters();
   return kResultOk;
 }
 

@@ -53,6 +53,8 @@ protected:
 //
 // The component state is the plug-in's own state (SaveState/LoadState); the controller state
 // holds the editor's scale. A state that does not load whole is refused and changes nothing.
+// A restored state, an activation and the start of processing settle the parameters
+// (SettleParameters): the next block starts at its values instead of gliding to them.
 //
 // Threads: setup and state calls on the host's main thread, process on the audio thread (no
 // allocation, no system call, no lock of the binding's own), the editor's gestures on the main
