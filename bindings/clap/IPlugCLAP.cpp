@@ -1,5 +1,6 @@
 #include "bindings/clap/IPlugCLAP.h"
 
+#include "IPlug/ParameterText.h"
 #include "graphics/IGraphics.h"
 
 #include <algorithm>
@@ -21,22 +22,6 @@ constexpr std::int64_t kMaxStateBytes = 1 << 20;
 void CopyText(char* out, std::size_t capacity, const char* text) {
   if (capacity == 0) return;
   std::snprintf(out, capacity, "%s", text ? text : "");
-}
-
-// What the editor's entry box makes of typed text: a switch's display text, or the leading
-// number read in the unit the display shows for `shown`. `recognised` is false when the text
-// holds neither.
-double PlainFromEnteredText(const IPlugParameter& parameter, const char* text, double shown,
-                            bool& recognised) {
-  if (parameter.Kind() == ParameterKind::Bool || parameter.Kind() == ParameterKind::Enum) {
-    int found = 0;
-    recognised = parameter.ValueForDisplayText(text, &found);
-    return recognised ? found : 0.0;
-  }
-  char* end = nullptr;
-  const double number = std::strtod(text, &end);
-  recognised = end != text;
-  return parameter.PlainFromDisplayedNumber(recognised ? number : 0.0, shown);
 }
 
 } // namespace
@@ -284,9 +269,9 @@ bool IPlugCLAP::TextToValue(clap_id id, const char* text, double& value) const {
   const int index = IndexOf(id);
   if (index < 0) return false;
   const IPlugParameter* parameter = GetParameter(index);
-  bool recognised = false;
-  const double plain = PlainFromEnteredText(*parameter, text, parameter->Value(), recognised);
-  if (!recognised) return false;
+  // Read as the editor's entry box reads it, and clamped into the range as the entry box does.
+  double plain = 0.0;
+  if (!ParseParameterText(*parameter, text, plain)) return false;
   value = std::clamp(plain, parameter->MinValue(), parameter->MaxValue());
   return true;
 }

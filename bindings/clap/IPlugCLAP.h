@@ -74,7 +74,8 @@ public:
   // The plug-in's own display of `value` followed by its unit ("4.1kHz", "-3dB", "on").
   // [main]
   bool ValueToText(clap_id id, double value, char* out, std::uint32_t capacity) const;
-  // The value the editor's entry box takes for `text`; false when the text names no value.
+  // The value the editor's entry box takes for `text` (ParseParameterText, clamped into the
+  // range); false when the text names no value.
   // [main]
   bool TextToValue(clap_id id, const char* text, double& value) const;
   // [audio while active, else main]

@@ -1,7 +1,7 @@
 #include "bindings/vst3/IPlugVST3.h"
 
+#include "IPlug/ParameterText.h"
 #include "bindings/vst3/IPlugVST3View.h"
-#include "bindings/vst3/VST3TypedValue.h"
 #include "graphics/IGraphics.h"
 #include "platform/vst3/Vst3Strings.h"
 
@@ -484,9 +484,10 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& 
   }
   const IPlugParameter* p = GetParameter(IndexOfId(id));
   if (p == nullptr) return kInvalidArgument;
+  // Read as the editor's entry box reads it, and clamped into the range as the entry box does.
   double plain = 0.0;
-  if (!PlainFromTypedText(*p, text, plain)) return kResultFalse;
-  valueNormalized = p->ToNormalized(plain);
+  if (!ParseParameterText(*p, text.c_str(), plain)) return kResultFalse;
+  valueNormalized = Clamp01(p->ToNormalized(std::clamp(plain, p->MinValue(), p->MaxValue())));
   return kResultOk;
 }
 

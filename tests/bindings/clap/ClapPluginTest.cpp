@@ -209,10 +209,17 @@ TEST_F(KorvelClap, ValuesReadAsTheEditorShowsThemAndTextReadsAsItsEntryBoxDoes) 
     const char* text;
     bool accepted;
     double value;
-  } typed[] = {{IdOf(kMidFreq), "2.5", true, 2.5},  {IdOf(kMidGain), "-6 dB", true, -6.0},
-               {IdOf(kMidGain), "40", true, 12.0},  {IdOf(kPhase), "on", true, 1.0},
-               {IdOf(kPhase), "maybe", false, 0.0}, {IdOf(kDrive), "loud", false, 0.0},
-               {kHostBypassId, "off", true, 0.0},   {99, "1", false, 0.0}};
+  } typed[] = {{IdOf(kMidFreq), "2.5", true, 2.5},
+               {IdOf(kMidFreq), "700 Hz", true, 0.7},
+               {IdOf(kMidFreq), "650", true, 0.65},
+               {IdOf(kMidFreq), "3k", true, 3.0},
+               {IdOf(kMidGain), "-6 dB", true, -6.0},
+               {IdOf(kMidGain), "40", true, 12.0},
+               {IdOf(kPhase), "on", true, 1.0},
+               {IdOf(kPhase), "maybe", false, 0.0},
+               {IdOf(kDrive), "loud", false, 0.0},
+               {kHostBypassId, "off", true, 0.0},
+               {99, "1", false, 0.0}};
   for (const auto& c : typed) {
     double value = -1.0;
     EXPECT_EQ(params->text_to_value(plugin->Raw(), c.id, c.text, &value), c.accepted) << c.text;

@@ -232,13 +232,15 @@ TEST_F(KorvelVst3, ValueTextsAreThePluginsOwnAndTypedTextsReadBack) {
     EXPECT_EQ(instance->Text(s.id, normalizedOf(s.id, s.plain)), s.text) << s.text;
 
   // Typed texts, read with the entry box's rules: a bare number in the unit shown now (Mid Freq
-  // shows kHz at its default), a named unit as named, switches by their texts.
+  // shows kHz at its default) unless only the other unit holds it, a named unit as named (in any
+  // case, "k" for kHz), a value beyond the range clamped, switches by their texts.
   const struct {
     ParamID id;
     const char* typed;
     double plain;
-  } typed[] = {{4, "2.5", 2.5}, {4, "700 Hz", 0.7}, {4, "1.2 kHz", 1.2},
-               {1, "-6", -6.0}, {9, "On", 1.0},     {9, "Off", 0.0}};
+  } typed[] = {{4, "2.5", 2.5}, {4, "700 Hz", 0.7}, {4, "1.2 kHz", 1.2}, {4, "650", 0.65},
+               {4, "3k", 3.0},  {4, "800hz", 0.8},  {1, "-6", -6.0},     {1, "-6 dB", -6.0},
+               {1, "40", 12.0}, {9, "On", 1.0},     {9, "Off", 0.0}};
   for (const auto& t : typed) {
     TChar text[128];
     CopyText16(t.typed, text, 128);
@@ -253,6 +255,9 @@ TEST_F(KorvelVst3, ValueTextsAreThePluginsOwnAndTypedTextsReadBack) {
   ParamValue normalized = 0.0;
   ASSERT_EQ(controller->getParamValueByString(4, text, normalized), kResultOk);
   EXPECT_NEAR(controller->normalizedParamToPlain(4, normalized), 0.5, 1e-12);
+  CopyText16("loud", text, 128);
+  EXPECT_EQ(controller->getParamValueByString(1, text, normalized), kResultFalse)
+      << "no number, no value";
   CopyText16("maybe", text, 128);
   EXPECT_EQ(controller->getParamValueByString(9, text, normalized), kResultFalse);
   EXPECT_EQ(controller->getParamValueByString(kBypassId, text, normalized), kResultFalse);
