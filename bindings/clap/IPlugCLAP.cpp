@@ -64,10 +64,6 @@ bool IPlugCLAP::Activate(double rate, std::uint32_t minFrames, std::uint32_t max
   if (!std::isfinite(rate) || rate <= 0.0 || maxFrames == 0) return false;
   const int block = static_cast<int>(std::min<std::uint32_t>(maxFrames, kMaxBlockFrames));
   SetMaxBlockSize(block);
-  for (std::size_t c = 0; c < narrowIn.size(); ++c) {
-    narrowIn[c].assign(static_cast<std::size_t>(block), 0.0f);
-    narrowOut[c].assign(static_cast<std::size_t>(block), 0.0f);
-  }
   SetSamplingRate(rate);
   Reset();
   SettleParameters();
@@ -122,47 +118,32 @@ void IPlugCLAP::ProcessRange(const clap_process& process, std::uint32_t offset,
                              std::uint32_t frames, bool wide) {
   const clap_audio_buffer& in = process.audio_inputs[0];
   const clap_audio_buffer& out = process.audio_outputs[0];
-  std::array<const float*, 2> inputs{};
-  std::array<float*, 2> outputs{};
-  if (!wide) {
-    for (std::uint32_t done = 0; done < frames; done += kMaxSlice) {
-      const std::uint32_t slice = std::min(frames - done, kMaxSlice);
-      for (int c = 0; c < channels; ++c) {
-        const auto i = static_cast<std::size_t>(c);
-        inputs[i] = in.data32[i] ? in.data32[i] + offset + done : nullptr;
-        outputs[i] = out.data32[i] ? out.data32[i] + offset + done : nullptr;
+  for (std::uint32_t done = 0; done < frames; done += kMaxSlice) {
+    const std::uint32_t slice = std::min(frames - done, kMaxSlice);
+    const std::uint32_t at = offset + done;
+    // 64-bit buffers are bound as they are: the samples reach the double processing and come
+    // back without passing through floats.
+    if (wide) {
+      std::array<const double*, 2> inputs{};
+      std::array<double*, 2> outputs{};
+      for (std::size_t c = 0; c < static_cast<std::size_t>(channels); ++c) {
+        inputs[c] = in.data64[c] ? in.data64[c] + at : nullptr;
+        outputs[c] = out.data64[c] ? out.data64[c] + at : nullptr;
       }
-      ProcessFloat(inputs.data(), outputs.data(), static_cast<int>(slice));
+      BindInputBuffers(0, channels, inputs.data(), static_cast<int>(slice));
+      BindOutputBuffers(0, channels, outputs.data());
+    } else {
+      std::array<const float*, 2> inputs{};
+      std::array<float*, 2> outputs{};
+      for (std::size_t c = 0; c < static_cast<std::size_t>(channels); ++c) {
+        inputs[c] = in.data32[c] ? in.data32[c] + at : nullptr;
+        outputs[c] = out.data32[c] ? out.data32[c] + at : nullptr;
+      }
+      BindInputBuffers(0, channels, inputs.data(), static_cast<int>(slice));
+      BindOutputBuffers(0, channels, outputs.data());
     }
-    return;
+    RunProcessing(static_cast<int>(slice));
   }
-  // The core's host buffers are single precision: a 64-bit block goes through them as floats,
-  // piece by piece through copies sized at activation.
-  const auto piece = static_cast<std::uint32_t>(narrowIn[0].size());
-  if (piece == 0) return;
-  for (std::uint32_t done = 0; done < frames; done += piece) {
-    const std::uint32_t n = std::min(frames - done, piece);
-    for (int c = 0; c < channels; ++c) {
-      const auto i = static_cast<std::size_t>(c);
-      const double* source = in.data64[i] ? in.data64[i] + offset + done : nullptr;
-      for (std::uint32_t s = 0; s < n; ++s)
-        narrowIn[i][s] = source ? static_cast<float>(source[s]) : 0.0f;
-      inputs[i] = narrowIn[i].data();
-      outputs[i] = narrowOut[i].data();
-    }
-    ProcessFloat(inputs.data(), outputs.data(), static_cast<int>(n));
-    for (int c = 0; c < channels; ++c) {
-      const auto i = static_cast<std::size_t>(c);
-      if (double* target = out.data64[i] ? out.data64[i] + offset + done : nullptr)
-        std::copy(narrowOut[i].begin(), narrowOut[i].begin() + n, target);
-    }
-  }
-}
-
-void IPlugCLAP::ProcessFloat(const float* const* in, float* const* out, int frames) {
-  BindInputBuffers(0, channels, in, frames);
-  BindOutputBuffers(0, channels, out);
-  RunProcessing(frames);
 }
 
 void IPlugCLAP::Flush(const clap_input_events* in, const clap_output_events* out) {

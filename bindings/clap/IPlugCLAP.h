@@ -30,7 +30,9 @@ public:
 // events are applied at their frames (the block is processed in pieces between them), and the
 // editor's gestures and values leave as output events of the next process or flush. An
 // activation, the start of processing, a reset and a restored state settle the parameters
-// (SettleParameters): the next block starts at its values instead of gliding to them.
+// (SettleParameters): the next block starts at its values instead of gliding to them. 32-bit
+// audio is widened into the core's double buffers; 64-bit audio is bound to them as it is (no
+// float conversion).
 //
 // Threads: [main] Setup, Activate, Deactivate, the parameter queries, the state and the editor
 // calls; [audio] Process (no allocation, no lock: the engine's setters exclude each other only
@@ -124,10 +126,9 @@ private:
   int IndexOf(clap_id id) const;
   void SetFromHost(clap_id id, double value);
   void QueueForHost(const CLAPOutputQueue::Entry& entry);
-  // Frames [offset, offset + frames) of the bound host buffers.
+  // Frames [offset, offset + frames) of the host buffers, 64-bit ones when `wide`.
   void ProcessRange(const clap_process& process, std::uint32_t offset, std::uint32_t frames,
                     bool wide);
-  void ProcessFloat(const float* const* in, float* const* out, int frames);
 
   int channels = 0;
   const clap_host* host = nullptr;
@@ -135,8 +136,6 @@ private:
   const clap_host_state* hostState = nullptr;
   std::span<const ParameterRecord> records;
   std::atomic<bool> active{false};
-  // Single-precision copies of a 64-bit block, for the core's float buffers.
-  std::array<std::vector<float>, 2> narrowIn, narrowOut;
   CLAPOutputQueue toHost;
   IPlugCLAPEditorLink* editorLink = nullptr;
 };

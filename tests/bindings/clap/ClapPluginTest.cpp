@@ -356,6 +356,44 @@ TEST_F(KorvelClap, TheHostsBypassFadesAndPlaysTheExactDelayedInputOnceFaded) {
   }
 }
 
+// 64-bit buffers carry full precision both ways: detail below a float's resolution comes back
+// exactly while bypassed, and the processed output holds more than float precision, while its
+// narrowing is the 32-bit render (the processing is the same double precision either way).
+TEST_F(KorvelClap, SixtyFourBitBuffersKeepFullPrecision) {
+  const Audio input = Noise(2, 4096);
+  WideAudio fine(2);
+  for (std::size_t c = 0; c < 2; ++c)
+    for (std::size_t s = 0; s < input[c].size(); ++s)
+      fine[c].push_back(double(input[c][s]) + 1e-12 * double(s % 7));
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace);
+    auto bypassed = Plugin();
+    ASSERT_TRUE(bypassed);
+    const WideAudio delayed = bypassed->RenderWide(
+        fine, {512}, {.inPlace = inPlace, .events = {{0, kHostBypassId, 1.0}}});
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t s = 0; s < 4096; ++s)
+        ASSERT_EQ(delayed[c][s], s < 3 ? 0.0 : fine[c][s - 3]) << c << " " << s;
+
+    auto wide = Plugin();
+    auto narrow = Plugin();
+    ASSERT_TRUE(wide && narrow);
+    WideAudio widened(2);
+    for (std::size_t c = 0; c < 2; ++c)
+      widened[c].assign(input[c].begin(), input[c].end());
+    const WideAudio output =
+        wide->RenderWide(widened, {512}, {.inPlace = inPlace, .events = kAudible});
+    const Audio expected = narrow->Render(input, {512}, {.inPlace = inPlace, .events = kAudible});
+    std::size_t beyondFloat = 0;
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t s = 0; s < 4096; ++s) {
+        ASSERT_EQ(static_cast<float>(output[c][s]), expected[c][s]) << c << " " << s;
+        if (double(static_cast<float>(output[c][s])) != output[c][s]) ++beyondFloat;
+      }
+    EXPECT_GT(beyondFloat, 4000u);
+  }
+}
+
 TEST_F(KorvelClap, ActivationChecksTheRateAndProcessingNeedsIt) {
   auto plugin = Plugin(kStereoId, 0.0);
   ASSERT_TRUE(plugin);
@@ -434,6 +472,18 @@ TEST_F(KorvelClap, ProcessAllocatesNothingAndTakesNoLockWithEveryParameterMoving
                                  1,  1,      events.List(), toHost.List()};
       return plugin->Raw()->process(plugin->Raw(), &process);
     };
+    // 64-bit buffers, in place.
+    WideAudio wide(static_cast<std::size_t>(channels), std::vector<double>(8192, 0.1));
+    std::vector<double*> widePointers;
+    for (auto& channel : wide)
+      widePointers.push_back(channel.data());
+    const auto runWide = [&](const InputEvents& events, std::uint32_t frames) {
+      clap_audio_buffer buffer{nullptr, widePointers.data(), static_cast<std::uint32_t>(channels),
+                               0, 0};
+      const clap_process process{-1, frames, nullptr,       &buffer,      &buffer,
+                                 1,  1,      events.List(), toHost.List()};
+      return plugin->Raw()->process(plugin->Raw(), &process);
+    };
     run(lowEvents, out.data(), 512);
     AllocationCounter counter;
     for (int block = 0; block < 64; ++block)
@@ -442,6 +492,8 @@ TEST_F(KorvelClap, ProcessAllocatesNothingAndTakesNoLockWithEveryParameterMoving
       run(none, out.data(), frames);
     run(lowEvents, inPlace.data(), 512);
     run(bypassOn, out.data(), 4096);
+    runWide(highEvents, 512);
+    runWide(none, 8192);
     EXPECT_EQ(counter.Count(), 0u);
     EXPECT_EQ(counter.Locks(), 0u);
   }
