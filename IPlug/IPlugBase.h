@@ -26,8 +26,13 @@ constexpr std::uint32_t FourCharCode(const char (&code)[5]) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(code[3]));
 }
 
-// Code of the host binding that built a plug-in object.
-enum PluginFormat : std::int32_t { kPluginFormatAAX = 3, kPluginFormatLV2 = 4 };
+// Code of the host binding that built a plug-in object (GetPluginFormat).
+enum PluginFormat : std::int32_t {
+  kPluginFormatAAX = 3,
+  kPluginFormatLV2 = 4,
+  kPluginFormatVST3 = 5,
+  kPluginFormatCLAP = 6,
+};
 
 // Snapshot of the host transport, filled by GetTimeInfo.
 struct TimeInfo {

@@ -11,9 +11,6 @@
 #include <span>
 #include <vector>
 
-// Code of the CLAP binding in GetPluginFormat.
-inline constexpr int kPluginFormatCLAP = 6;
-
 // What the binding passes to an open editor window of the instance: the editor's own size
 // changes, which the host hears of through its gui extension.
 class IPlugCLAPEditorLink {

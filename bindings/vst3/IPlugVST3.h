@@ -13,10 +13,6 @@
 
 class IPlugVST3View;
 
-// The code GetPluginFormat gives for an instance of this binding, beside the core's PluginFormat
-// codes.
-inline constexpr std::int32_t kPluginFormatVST3 = 5;
-
 // The component's and the controller's state calls have the same names and signatures; these
 // bridges give each its own name, so one object can answer both.
 class IPlugVST3ComponentSide : public vst3::IComponent {
