@@ -72,8 +72,10 @@ void ChannelBuffers::ConnectInputs(int first, int count, bool connected) {
     if (channel.connected && !connected)
       std::fill(channel.scratch.begin(), channel.scratch.end(), 0.0);
     channel.connected = connected;
-    if (!connected) channel.hostBuffer = nullptr;
-    if (!connected) channel.hostBuffer64 = nullptr;
+    if (!connected) {
+      channel.hostBuffer = nullptr;
+      channel.hostBuffer64 = nullptr;
+    }
     *channel.slot = channel.scratch.data();
   }
 }
@@ -84,8 +86,10 @@ void ChannelBuffers::ConnectOutputs(int first, int count, bool connected) {
   for (int i = begin; i < end; ++i) {
     OutputChannel& channel = outputs[static_cast<std::size_t>(i)];
     channel.connected = connected;
-    if (!connected) channel.hostBuffer = nullptr;
-    if (!connected) channel.hostBuffer64 = nullptr;
+    if (!connected) {
+      channel.hostBuffer = nullptr;
+      channel.hostBuffer64 = nullptr;
+    }
     *channel.slot = channel.scratch.data();
   }
 }
