@@ -21,12 +21,14 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:str
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 # ThreadSanitizer runs only the programs and tests that use threads: the concurrent setter,
-# parameter, state and editor tests, the render paths with the editor animating, and the thread
-# stress test. A test that starts threads belongs in TSAN_TESTS. The address space is laid out
+# parameter, state and editor tests, the render paths with the editor animating, the thread
+# stress test, and the VST3 and CLAP editors run by their hosts' loops (the CLAP tests drive input
+# from a thread). A test that starts threads belongs in TSAN_TESTS. The address space is laid out
 # without randomisation, which ThreadSanitizer's memory map needs on some kernels.
 TSAN_TARGETS = support_tests IPlug_tests equaliser_tests plugin_tests editor_tests \
-               host_module_tests host_editor_tests host_stress_tests
-TSAN_TESTS   = Concurrent|AnotherThread|MayOverlap|HoldsTheLock|WhileAudioRenders|WhileTheEditorAnimates|OnlyCountsTheCallingThread|ThreadStress
+               host_module_tests host_editor_tests host_stress_tests vst3_editor_tests \
+               clap_gui_tests
+TSAN_TESTS   = Concurrent|AnotherThread|MayOverlap|HoldsTheLock|WhileAudioRenders|WhileTheEditorAnimates|OnlyCountsTheCallingThread|ThreadStress|KorvelVst3Editor\.|KorvelClapGui\.
 TSAN_ENV     = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 .PHONY: all deps build test test-release test-asan test-tsan bench bench-peers demo install format clean

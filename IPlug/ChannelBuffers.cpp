@@ -72,7 +72,10 @@ void ChannelBuffers::ConnectInputs(int first, int count, bool connected) {
     if (channel.connected && !connected)
       std::fill(channel.scratch.begin(), channel.scratch.end(), 0.0);
     channel.connected = connected;
-    if (!connected) channel.hostBuffer = nullptr;
+    if (!connected) {
+      channel.hostBuffer = nullptr;
+      channel.hostBuffer64 = nullptr;
+    }
     *channel.slot = channel.scratch.data();
   }
 }
@@ -83,7 +86,10 @@ void ChannelBuffers::ConnectOutputs(int first, int count, bool connected) {
   for (int i = begin; i < end; ++i) {
     OutputChannel& channel = outputs[static_cast<std::size_t>(i)];
     channel.connected = connected;
-    if (!connected) channel.hostBuffer = nullptr;
+    if (!connected) {
+      channel.hostBuffer = nullptr;
+      channel.hostBuffer64 = nullptr;
+    }
     *channel.slot = channel.scratch.data();
   }
 }
@@ -96,7 +102,23 @@ void ChannelBuffers::BindInputBuffers(int first, int count, const float* const* 
   for (int i = begin; i < end; ++i) {
     InputChannel& channel = inputs[static_cast<std::size_t>(i)];
     channel.hostBuffer = nullptr;
+    channel.hostBuffer64 = nullptr;
     if (channel.connected && cursor != nullptr) channel.hostBuffer = *cursor++;
+  }
+  boundInputFrames = std::max(frames, 0);
+  LoadInputSlice(0, std::min(boundInputFrames, blockSize));
+}
+
+void ChannelBuffers::BindInputBuffers(int first, int count, const double* const* hostBuffers,
+                                      int frames) {
+  int begin = 0, end = 0;
+  ClipRange(first, count, InputCount(), begin, end);
+  const double* const* cursor = hostBuffers;
+  for (int i = begin; i < end; ++i) {
+    InputChannel& channel = inputs[static_cast<std::size_t>(i)];
+    channel.hostBuffer = nullptr;
+    channel.hostBuffer64 = nullptr;
+    if (channel.connected && cursor != nullptr) channel.hostBuffer64 = *cursor++;
   }
   boundInputFrames = std::max(frames, 0);
   LoadInputSlice(0, std::min(boundInputFrames, blockSize));
@@ -109,7 +131,20 @@ void ChannelBuffers::BindOutputBuffers(int first, int count, float* const* hostB
   for (int i = begin; i < end; ++i) {
     OutputChannel& channel = outputs[static_cast<std::size_t>(i)];
     channel.hostBuffer = nullptr;
+    channel.hostBuffer64 = nullptr;
     if (channel.connected && cursor != nullptr) channel.hostBuffer = *cursor++;
+  }
+}
+
+void ChannelBuffers::BindOutputBuffers(int first, int count, double* const* hostBuffers) {
+  int begin = 0, end = 0;
+  ClipRange(first, count, OutputCount(), begin, end);
+  double* const* cursor = hostBuffers;
+  for (int i = begin; i < end; ++i) {
+    OutputChannel& channel = outputs[static_cast<std::size_t>(i)];
+    channel.hostBuffer = nullptr;
+    channel.hostBuffer64 = nullptr;
+    if (channel.connected && cursor != nullptr) channel.hostBuffer64 = *cursor++;
   }
 }
 
@@ -118,18 +153,26 @@ void ChannelBuffers::LoadInputSlice(int offset, int frames) {
   for (InputChannel& channel : inputs) {
     double* scratch = channel.scratch.data();
     // Frames beyond what the host bound read zeros, like a channel without a buffer.
-    const int available =
-        channel.hostBuffer != nullptr ? std::clamp(boundInputFrames - offset, 0, frames) : 0;
-    for (int s = 0; s < available; ++s)
-      scratch[s] = channel.hostBuffer[offset + s];
+    const bool bound = channel.hostBuffer != nullptr || channel.hostBuffer64 != nullptr;
+    const int available = bound ? std::clamp(boundInputFrames - offset, 0, frames) : 0;
+    if (channel.hostBuffer64 != nullptr)
+      std::copy_n(channel.hostBuffer64 + offset, available, scratch);
+    else
+      for (int s = 0; s < available; ++s)
+        scratch[s] = channel.hostBuffer[offset + s];
     std::fill(scratch + available, scratch + frames, 0.0);
   }
 }
 
 void ChannelBuffers::StoreOutputSlice(int offset, int frames) {
   for (OutputChannel& channel : outputs) {
-    if (!channel.connected || channel.hostBuffer == nullptr) continue;
+    if (!channel.connected) continue;
     const double* scratch = channel.scratch.data();
+    if (channel.hostBuffer64 != nullptr) {
+      std::copy_n(scratch, frames, channel.hostBuffer64 + offset);
+      continue;
+    }
+    if (channel.hostBuffer == nullptr) continue;
     float* host = channel.hostBuffer + offset;
     for (int s = 0; s < frames; ++s)
       host[s] = static_cast<float>(scratch[s]);
@@ -137,9 +180,13 @@ void ChannelBuffers::StoreOutputSlice(int offset, int frames) {
 }
 
 void ChannelBuffers::SilenceHostOutputs(int frames) {
-  for (OutputChannel& channel : outputs)
-    if (channel.connected && channel.hostBuffer != nullptr)
+  for (OutputChannel& channel : outputs) {
+    if (!channel.connected) continue;
+    if (channel.hostBuffer != nullptr)
       std::fill(channel.hostBuffer, channel.hostBuffer + frames, 0.0f);
+    if (channel.hostBuffer64 != nullptr)
+      std::fill(channel.hostBuffer64, channel.hostBuffer64 + frames, 0.0);
+  }
 }
 
 int ChannelBuffers::DelayInputs(double* const* in, double* const* delayed, int frames,

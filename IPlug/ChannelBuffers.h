@@ -10,8 +10,9 @@ class BypassDelayLine;
 struct InputChannel {
   bool connected = false;
   double** slot = nullptr;
-  const float* hostBuffer = nullptr; // the host buffer bound for the current block, or null
-  std::vector<double> scratch;       // blockSize frames
+  const float* hostBuffer = nullptr;    // the host buffer bound for the current block, or null
+  const double* hostBuffer64 = nullptr; // the same, when the host's block is 64-bit
+  std::vector<double> scratch;          // blockSize frames
 };
 
 // One output channel; `slot` always points at `scratch`, which the processing writes and which
@@ -19,14 +20,16 @@ struct InputChannel {
 struct OutputChannel {
   bool connected = false;
   double** slot = nullptr;
-  float* hostBuffer = nullptr; // the host buffer bound for the current block, or null
-  std::vector<double> scratch; // blockSize frames
+  float* hostBuffer = nullptr;    // the host buffer bound for the current block, or null
+  double* hostBuffer64 = nullptr; // the same, when the host's block is 64-bit
+  std::vector<double> scratch;    // blockSize frames
 };
 
 // The plug-in's channels and the buffers audio passes through: which channels the host
-// connected, the host's float buffers bound for the current block, and the double-precision
-// scratch (BlockSize() frames per channel) the processing reads and writes. Slices of a longer
-// block are widened from and narrowed into the host buffers at an offset. Sized before
+// connected, the host's buffers bound for the current block (float, or double for a 64-bit
+// host), and the double-precision scratch (BlockSize() frames per channel) the processing reads
+// and writes. Slices of a longer block are widened from and narrowed into float host buffers at
+// an offset, and copied exactly from and into double ones. Sized before
 // processing starts and afterwards touched only by the audio thread, allocation-free.
 class ChannelBuffers {
 public:
@@ -65,6 +68,12 @@ public:
   void BindInputBuffers(int first, int count, const float* const* hostBuffers, int frames);
   // [audio thread]
   void BindOutputBuffers(int first, int count, float* const* hostBuffers);
+  // The same for a 64-bit host: its samples are copied into and out of the scratch unchanged.
+  // Binding either kind replaces the other's buffers in the range.
+  // [audio thread]
+  void BindInputBuffers(int first, int count, const double* const* hostBuffers, int frames);
+  // [audio thread]
+  void BindOutputBuffers(int first, int count, double* const* hostBuffers);
   // Widens the input frames [offset, offset + frames) of the bound host buffers into scratch
   // (frames at most BlockSize()); channels without a host buffer, and frames beyond what the
   // host bound, read zeros.

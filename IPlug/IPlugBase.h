@@ -26,8 +26,13 @@ constexpr std::uint32_t FourCharCode(const char (&code)[5]) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(code[3]));
 }
 
-// Code of the host binding that built a plug-in object.
-enum PluginFormat : std::int32_t { kPluginFormatAAX = 3, kPluginFormatLV2 = 4 };
+// Code of the host binding that built a plug-in object (GetPluginFormat).
+enum PluginFormat : std::int32_t {
+  kPluginFormatAAX = 3,
+  kPluginFormatLV2 = 4,
+  kPluginFormatVST3 = 5,
+  kPluginFormatCLAP = 6,
+};
 
 // Snapshot of the host transport, filled by GetTimeInfo.
 struct TimeInfo {
@@ -231,6 +236,15 @@ public:
   }
   // [audio thread]
   void BindOutputBuffers(int first, int count, float* const* hostBuffers) {
+    channels.BindOutputBuffers(first, count, hostBuffers);
+  }
+  // A 64-bit host's buffers: copied into and out of the double-precision processing unchanged.
+  // [audio thread]
+  void BindInputBuffers(int first, int count, const double* const* hostBuffers, int frames) {
+    channels.BindInputBuffers(first, count, hostBuffers, frames);
+  }
+  // [audio thread]
+  void BindOutputBuffers(int first, int count, double* const* hostBuffers) {
     channels.BindOutputBuffers(first, count, hostBuffers);
   }
   // The host's own bypass (the AAX master bypass, LV2's "enabled" port, ...): every binding

@@ -172,7 +172,7 @@ double IGraphics::ScreenDpiQuotient() {
 }
 
 double IGraphics::QueryDpiScale() {
-  rawDpiScale = ScreenDpiQuotient();
+  rawDpiScale = hostDensity > 0.0 ? hostDensity : ScreenDpiQuotient();
   return std::max(rawDpiScale, 1.0);
 }
 

@@ -66,9 +66,10 @@ public:
   // then every control is marked dirty without informing the plug-in.
   // [ui thread]
   virtual void RescaleControls() = 0;
-  // Called before the window opens on a screen: the editor takes that screen's pixel density
-  // (laid out and sized as an editor made on it), keeps its user scale and reports its size to
-  // the plug-in core. The base form, an editor that cannot be laid out again, does nothing.
+  // Called before the window opens on a screen, and when the host's density changes: the editor
+  // takes that screen's pixel density, or the host's (SetHostDensity) when it gave one (laid out
+  // and sized as an editor made on it), keeps its user scale and reports its size to the plug-in
+  // core. The base form, an editor that cannot be laid out again, does nothing.
   // [ui thread]
   virtual void AdoptScreenDensity() {}
 
@@ -116,8 +117,15 @@ public:
   // [ui thread]
   void SetScale(double s) { scale.store(s); }
   // (horizontal + vertical pixels per inch) / 2 (integer division) / 96, at
-  // least 1.0; reads the screen on every call and keeps the unclamped quotient.
+  // least 1.0; reads the screen on every call and keeps the unclamped quotient. The host's
+  // density instead, when it gave one.
   double QueryDpiScale();
+  // The pixel density a host asks for (its content scale factor: 2.0 draws every pixel of the
+  // design as two), used by QueryDpiScale in place of the screen's; 0 goes back to the screen's.
+  // The editor takes it at the next AdoptScreenDensity.
+  // [ui thread]
+  void SetHostDensity(double density) { hostDensity = density; }
+  double HostDensity() const { return hostDensity; }
   // The current screen's (horizontal + vertical) / 2 pixels per inch / 96,
   // unclamped; 1.0 without a window system.
   static double ScreenDpiQuotient();
@@ -281,4 +289,5 @@ protected:
   // and that release reach no control either.
   bool hostTookClick = false;
   double rawDpiScale = 0.0;
+  double hostDensity = 0.0;
 };

@@ -90,6 +90,8 @@ CLAPEditor::~CLAPEditor() {
   if (plug) plug->SetEditorLink(nullptr);
   // After the host destroyed its window first, the editor has already closed.
   if (editor && editor->IsWindowOpen()) editor->CloseWindow();
+  // The scale was this gui's host's; the next gui starts from the screen's density.
+  if (editor) editor->SetHostDensity(0.0);
   if (fd >= 0 && fds && fds->unregister_fd) fds->unregister_fd(host, fd);
   if (timer != CLAP_INVALID_ID) timers->unregister_timer(host, timer);
   if (screenHeld) ReleaseScreen();
@@ -105,8 +107,12 @@ bool CLAPEditor::SetParent(unsigned long parent) {
 }
 
 bool CLAPEditor::SetScale(double scale) {
-  if (!std::isfinite(scale) || scale <= 0.0) return false;
-  return std::fabs(scale - editor->QueryDpiScale()) < 0.01;
+  if (!(scale >= kMinHostScale && scale <= kMaxHostScale)) return false;
+  editor->SetHostDensity(scale);
+  // Sized at once, for the host's get_size before set_parent; an open editor asks the host for
+  // the new size.
+  editor->AdoptScreenDensity();
+  return true;
 }
 
 void CLAPEditor::Size(std::uint32_t& width, std::uint32_t& height) const {

@@ -14,9 +14,9 @@ class IGraphics;
 // X11 screen, one for every open editor of the module, has no thread: the host's timer-support
 // calls (a period of half a frame) and posix-fd-support calls (the X connection readable) run
 // its events, timers and paints on the host's main thread. Sizes are physical pixels; the editor
-// takes its density from the X screen and its user scale (the corner resizer's range) from the
-// host's set_size, keeping its proportions. The corner resizer asks the host through
-// request_resize. Everything here is [main].
+// takes its density from the host's set_scale when it gives one, else from the X screen, and its
+// user scale (the corner resizer's range) from the host's set_size, keeping its proportions. The
+// corner resizer asks the host through request_resize. Everything here is [main].
 class CLAPEditor final : public IPlugCLAPEditorLink {
 public:
   // Null with a reason when the host lacks timer-support, there is no X display or the plug-in
@@ -29,7 +29,12 @@ public:
 
   // Opens the editor's window inside `parent`; false when it is open already or does not open.
   bool SetParent(unsigned long parent);
-  // True when `scale` is the density the editor already draws at.
+  // The scales taken from a host's set_scale; the editor draws at no less than 1.0.
+  static constexpr double kMinHostScale = 0.5;
+  static constexpr double kMaxHostScale = 4.0;
+
+  // The host's density for the editor (a scale outside the range is refused): the editor is laid
+  // out again at it, and when open asks the host for its new size through request_resize.
   bool SetScale(double scale);
   void Size(std::uint32_t& width, std::uint32_t& height) const;
   void ResizeHints(clap_gui_resize_hints& hints) const;

@@ -49,14 +49,20 @@ void Deactivate(const clap_plugin* plugin) {
 
 bool StartProcessing(const clap_plugin* plugin) {
   IPlugCLAP* plug = Plug(plugin);
-  return plug && plug->IsActive();
+  if (!plug || !plug->IsActive()) return false;
+  // Nothing played before: the first block starts at the values it brings.
+  plug->SettleParameters();
+  return true;
 }
 
 void StopProcessing(const clap_plugin*) {}
 
-// The core keeps no voices or tails a host could ask to drop, and clearing the engine's filter
-// memories would allocate on the audio thread; a reset leaves the processing as it is.
-void ResetProcessing(const clap_plugin*) {}
+// The core keeps no voices or tails a host could ask to drop, and the engine has no way to clear
+// its filter memories without allocating; a reset settles the parameters (an atomic flag the
+// next block takes), so playback resumes at the current values rather than gliding to them.
+void ResetProcessing(const clap_plugin* plugin) {
+  if (IPlugCLAP* plug = Plug(plugin)) plug->SettleParameters();
+}
 
 std::int32_t Process(const clap_plugin* plugin, const clap_process* process) {
   IPlugCLAP* plug = Plug(plugin);

@@ -1,5 +1,6 @@
 #include "bindings/clap/IPlugCLAP.h"
 
+#include "IPlug/ParameterText.h"
 #include "graphics/IGraphics.h"
 
 #include <algorithm>
@@ -21,22 +22,6 @@ constexpr std::int64_t kMaxStateBytes = 1 << 20;
 void CopyText(char* out, std::size_t capacity, const char* text) {
   if (capacity == 0) return;
   std::snprintf(out, capacity, "%s", text ? text : "");
-}
-
-// What the editor's entry box makes of typed text: a switch's display text, or the leading
-// number read in the unit the display shows for `shown`. `recognised` is false when the text
-// holds neither.
-double PlainFromEnteredText(const IPlugParameter& parameter, const char* text, double shown,
-                            bool& recognised) {
-  if (parameter.Kind() == ParameterKind::Bool || parameter.Kind() == ParameterKind::Enum) {
-    int found = 0;
-    recognised = parameter.ValueForDisplayText(text, &found);
-    return recognised ? found : 0.0;
-  }
-  char* end = nullptr;
-  const double number = std::strtod(text, &end);
-  recognised = end != text;
-  return parameter.PlainFromDisplayedNumber(recognised ? number : 0.0, shown);
 }
 
 } // namespace
@@ -79,12 +64,9 @@ bool IPlugCLAP::Activate(double rate, std::uint32_t minFrames, std::uint32_t max
   if (!std::isfinite(rate) || rate <= 0.0 || maxFrames == 0) return false;
   const int block = static_cast<int>(std::min<std::uint32_t>(maxFrames, kMaxBlockFrames));
   SetMaxBlockSize(block);
-  for (std::size_t c = 0; c < narrowIn.size(); ++c) {
-    narrowIn[c].assign(static_cast<std::size_t>(block), 0.0f);
-    narrowOut[c].assign(static_cast<std::size_t>(block), 0.0f);
-  }
   SetSamplingRate(rate);
   Reset();
+  SettleParameters();
   active.store(true);
   return true;
 }
@@ -136,54 +118,32 @@ void IPlugCLAP::ProcessRange(const clap_process& process, std::uint32_t offset,
                              std::uint32_t frames, bool wide) {
   const clap_audio_buffer& in = process.audio_inputs[0];
   const clap_audio_buffer& out = process.audio_outputs[0];
-  std::array<const float*, 2> inputs{};
-  std::array<float*, 2> outputs{};
-  if (!wide) {
-    for (std::uint32_t done = 0; done < frames; done += kMaxSlice) {
-      const std::uint32_t slice = std::min(frames - done, kMaxSlice);
-      for (int c = 0; c < channels; ++c) {
-        const auto i = static_cast<std::size_t>(c);
-        inputs[i] = in.data32[i] ? in.data32[i] + offset + done : nullptr;
-        outputs[i] = out.data32[i] ? out.data32[i] + offset + done : nullptr;
+  for (std::uint32_t done = 0; done < frames; done += kMaxSlice) {
+    const std::uint32_t slice = std::min(frames - done, kMaxSlice);
+    const std::uint32_t at = offset + done;
+    // 64-bit buffers are bound as they are: the samples reach the double processing and come
+    // back without passing through floats.
+    if (wide) {
+      std::array<const double*, 2> inputs{};
+      std::array<double*, 2> outputs{};
+      for (std::size_t c = 0; c < static_cast<std::size_t>(channels); ++c) {
+        inputs[c] = in.data64[c] ? in.data64[c] + at : nullptr;
+        outputs[c] = out.data64[c] ? out.data64[c] + at : nullptr;
       }
-      ProcessFloat(inputs.data(), outputs.data(), static_cast<int>(slice));
+      BindInputBuffers(0, channels, inputs.data(), static_cast<int>(slice));
+      BindOutputBuffers(0, channels, outputs.data());
+    } else {
+      std::array<const float*, 2> inputs{};
+      std::array<float*, 2> outputs{};
+      for (std::size_t c = 0; c < static_cast<std::size_t>(channels); ++c) {
+        inputs[c] = in.data32[c] ? in.data32[c] + at : nullptr;
+        outputs[c] = out.data32[c] ? out.data32[c] + at : nullptr;
+      }
+      BindInputBuffers(0, channels, inputs.data(), static_cast<int>(slice));
+      BindOutputBuffers(0, channels, outputs.data());
     }
-    return;
+    RunProcessing(static_cast<int>(slice));
   }
-  // The core's host buffers are single precision: a 64-bit block goes through them as floats,
-  // piece by piece through copies sized at activation.
-  const auto piece = static_cast<std::uint32_t>(narrowIn[0].size());
-  if (piece == 0) return;
-  for (std::uint32_t done = 0; done < frames; done += piece) {
-    const std::uint32_t n = std::min(frames - done, piece);
-    for (int c = 0; c < channels; ++c) {
-      const auto i = static_cast<std::size_t>(c);
-      const double* source = in.data64[i] ? in.data64[i] + offset + done : nullptr;
-      for (std::uint32_t s = 0; s < n; ++s)
-        narrowIn[i][s] = source ? static_cast<float>(source[s]) : 0.0f;
-      inputs[i] = narrowIn[i].data();
-      outputs[i] = narrowOut[i].data();
-    }
-    ProcessFloat(inputs.data(), outputs.data(), static_cast<int>(n));
-    for (int c = 0; c < channels; ++c) {
-      const auto i = static_cast<std::size_t>(c);
-      if (double* target = out.data64[i] ? out.data64[i] + offset + done : nullptr)
-        std::copy(narrowOut[i].begin(), narrowOut[i].begin() + n, target);
-    }
-  }
-}
-
-void IPlugCLAP::ProcessFloat(const float* const* in, float* const* out, int frames) {
-  BindInputBuffers(0, channels, in, frames);
-  BindOutputBuffers(0, channels, out);
-  ProcessOrBypass(frames);
-}
-
-void IPlugCLAP::ProcessOrBypass(int frames) {
-  if (hostBypassed.load(std::memory_order_relaxed))
-    PassThrough(frames);
-  else
-    RunProcessing(frames);
 }
 
 void IPlugCLAP::Flush(const clap_input_events* in, const clap_output_events* out) {
@@ -209,7 +169,7 @@ int IPlugCLAP::IndexOf(clap_id id) const {
 void IPlugCLAP::SetFromHost(clap_id id, double value) {
   if (std::isnan(value)) return;
   if (id == HostBypassId()) {
-    hostBypassed.store(value >= 0.5, std::memory_order_relaxed);
+    SetHostBypass(value >= 0.5);
     return;
   }
   const int index = IndexOf(id);
@@ -230,7 +190,7 @@ bool IPlugCLAP::ParameterInfo(std::uint32_t index, clap_param_info& info) const 
   if (index == static_cast<std::uint32_t>(ParameterCount())) {
     info.id = HostBypassId();
     info.flags = CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_BYPASS | CLAP_PARAM_IS_AUTOMATABLE;
-    CopyText(info.name, sizeof info.name, "Host Bypass");
+    CopyText(info.name, sizeof info.name, "Master Bypass");
     info.min_value = 0.0;
     info.max_value = 1.0;
     info.default_value = 0.0;
@@ -254,7 +214,7 @@ bool IPlugCLAP::ParameterInfo(std::uint32_t index, clap_param_info& info) const 
 
 bool IPlugCLAP::ParameterValue(clap_id id, double& value) const {
   if (id == HostBypassId()) {
-    value = hostBypassed.load() ? 1.0 : 0.0;
+    value = HostBypassed() ? 1.0 : 0.0;
     return true;
   }
   const int index = IndexOf(id);
@@ -290,9 +250,9 @@ bool IPlugCLAP::TextToValue(clap_id id, const char* text, double& value) const {
   const int index = IndexOf(id);
   if (index < 0) return false;
   const IPlugParameter* parameter = GetParameter(index);
-  bool recognised = false;
-  const double plain = PlainFromEnteredText(*parameter, text, parameter->Value(), recognised);
-  if (!recognised) return false;
+  // Read as the editor's entry box reads it, and clamped into the range as the entry box does.
+  double plain = 0.0;
+  if (!ParseParameterText(*parameter, text, plain)) return false;
   value = std::clamp(plain, parameter->MinValue(), parameter->MaxValue());
   return true;
 }
@@ -326,6 +286,8 @@ bool IPlugCLAP::LoadHostState(const clap_istream* stream) {
     state.AppendBytes(buffer.data(), static_cast<int>(read));
   }
   if (state.Size() == 0 || LoadState(state, 0) <= 0) return false;
+  // A restored state is no move a listener follows: its values apply at once.
+  SettleParameters();
   RefreshParameterControls();
   if (hostParams && hostParams->rescan) hostParams->rescan(host, CLAP_PARAM_RESCAN_VALUES);
   return true;

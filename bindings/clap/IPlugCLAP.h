@@ -11,9 +11,6 @@
 #include <span>
 #include <vector>
 
-// Code of the CLAP binding in GetPluginFormat.
-inline constexpr int kPluginFormatCLAP = 6;
-
 // What the binding passes to an open editor window of the instance: the editor's own size
 // changes, which the host hears of through its gui extension.
 class IPlugCLAPEditorLink {
@@ -24,10 +21,15 @@ public:
 };
 
 // The plug-in core bound to CLAP. Host parameter ids are the parameter index + 1; one more id,
-// ParameterCount() + 1, is the host's bypass (a bypass parameter: the core's delayed
-// pass-through while it is on). Values travel in plain units both ways: the host's parameter
+// ParameterCount() + 1, is the host's bypass, "Master Bypass" (a bypass parameter handed to the
+// core's SetHostBypass: the plug-in crossfades to the input delayed by the latency, as its own
+// "Bypass" does). Values travel in plain units both ways: the host's parameter
 // events are applied at their frames (the block is processed in pieces between them), and the
-// editor's gestures and values leave as output events of the next process or flush.
+// editor's gestures and values leave as output events of the next process or flush. An
+// activation, the start of processing, a reset and a restored state settle the parameters
+// (SettleParameters): the next block starts at its values instead of gliding to them. 32-bit
+// audio is widened into the core's double buffers; 64-bit audio is bound to them as it is (no
+// float conversion).
 //
 // Threads: [main] Setup, Activate, Deactivate, the parameter queries, the state and the editor
 // calls; [audio] Process (no allocation, no lock: the engine's setters exclude each other only
@@ -71,7 +73,8 @@ public:
   // The plug-in's own display of `value` followed by its unit ("4.1kHz", "-3dB", "on").
   // [main]
   bool ValueToText(clap_id id, double value, char* out, std::uint32_t capacity) const;
-  // The value the editor's entry box takes for `text`; false when the text names no value.
+  // The value the editor's entry box takes for `text` (ParseParameterText, clamped into the
+  // range); false when the text names no value.
   // [main]
   bool TextToValue(clap_id id, const char* text, double& value) const;
   // [audio while active, else main]
@@ -120,12 +123,9 @@ private:
   int IndexOf(clap_id id) const;
   void SetFromHost(clap_id id, double value);
   void QueueForHost(const CLAPOutputQueue::Entry& entry);
-  // Frames [offset, offset + frames) of the bound host buffers.
+  // Frames [offset, offset + frames) of the host buffers, 64-bit ones when `wide`.
   void ProcessRange(const clap_process& process, std::uint32_t offset, std::uint32_t frames,
                     bool wide);
-  void ProcessFloat(const float* const* in, float* const* out, int frames);
-  // The host's bypass: the core's delayed pass-through, or the processing.
-  void ProcessOrBypass(int frames);
 
   int channels = 0;
   const clap_host* host = nullptr;
@@ -133,9 +133,6 @@ private:
   const clap_host_state* hostState = nullptr;
   std::span<const ParameterRecord> records;
   std::atomic<bool> active{false};
-  std::atomic<bool> hostBypassed{false};
-  // Single-precision copies of a 64-bit block, for the core's float buffers.
-  std::array<std::vector<float>, 2> narrowIn, narrowOut;
   CLAPOutputQueue toHost;
   IPlugCLAPEditorLink* editorLink = nullptr;
 };

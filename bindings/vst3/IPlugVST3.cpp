@@ -1,7 +1,7 @@
 #include "bindings/vst3/IPlugVST3.h"
 
+#include "IPlug/ParameterText.h"
 #include "bindings/vst3/IPlugVST3View.h"
-#include "bindings/vst3/VST3TypedValue.h"
 #include "graphics/IGraphics.h"
 #include "platform/vst3/Vst3Strings.h"
 
@@ -87,11 +87,6 @@ bool IPlugVST3::Setup(int channelCount, const PluginDescription& info, const Uid
   ConnectInputs(channels, InputCount() - channels, false);
   ConnectOutputs(0, channels, true);
   ConnectOutputs(channels, OutputCount() - channels, false);
-  // 64-bit blocks before the host activates the component run at the default block size.
-  for (std::size_t c = 0; c < inputScratch.size(); ++c) {
-    inputScratch[c].assign(static_cast<std::size_t>(BlockSize()), 0.0);
-    spareOutput[c].assign(static_cast<std::size_t>(BlockSize()), 0.0);
-  }
   parameterIds.assign(static_cast<std::size_t>(ParameterCount()), 0);
   for (int i = 0; i < ParameterCount(); ++i) {
     const auto index = static_cast<std::size_t>(i);
@@ -202,16 +197,13 @@ tresult IPlugVST3::setActive(TBool state) {
   if (!state) return kResultOk;
   try {
     SetMaxBlockSize(std::clamp(maxBlock, 1, kMaxBlockFrames));
-    for (std::size_t c = 0; c < inputScratch.size(); ++c) {
-      inputScratch[c].assign(static_cast<std::size_t>(BlockSize()), 0.0);
-      spareOutput[c].assign(static_cast<std::size_t>(BlockSize()), 0.0);
-    }
     SetSamplingRate(setupRate);
     Reset();
   } catch (...) {
     return kOutOfMemory;
   }
-  hostBypassed = bypassNormalized.load() >= 0.5;
+  SetHostBypass(bypassNormalized.load() >= 0.5);
+  SettleParameters();
   return kResultOk;
 }
 
@@ -237,6 +229,8 @@ bool IPlugVST3::LoadComponentState(IBStream* stream) {
   } restoring(restoringState);
   // The plug-in checks the whole state before it changes anything.
   if (LoadState(chunk, 0) <= 0) return false;
+  // A restored state is no move a listener follows: its values apply at once.
+  SettleParameters();
   RefreshParameterControls();
   return true;
 }
@@ -285,15 +279,17 @@ tresult IPlugVST3::setupProcessing(ProcessSetup& setup) {
   return kResultOk;
 }
 
-tresult IPlugVST3::setProcessing(TBool) {
+tresult IPlugVST3::setProcessing(TBool state) {
+  // Nothing played before: the first block starts at the values it brings.
+  if (state) SettleParameters();
   return kResultOk;
 }
 
 void IPlugVST3::ApplyChange(ParamID id, double normalized) {
   if (std::isnan(normalized)) return;
   if (id == kBypassId) {
-    hostBypassed = normalized >= 0.5;
-    bypassNormalized.store(hostBypassed ? 1.0 : 0.0);
+    SetHostBypass(normalized >= 0.5);
+    bypassNormalized.store(normalized >= 0.5 ? 1.0 : 0.0);
     return;
   }
   const int index = IndexOfId(id);
@@ -377,43 +373,25 @@ void IPlugVST3::ProcessPiece(const ProcessData& data, int offset, int frames) {
   }
   BindInputBuffers(0, channels, in.data(), frames);
   BindOutputBuffers(0, channels, out.data());
-  if (hostBypassed)
-    PassThrough(frames);
-  else
-    RunProcessing(frames);
+  RunProcessing(frames);
 }
 
 void IPlugVST3::ProcessPiece64(const ProcessData& data, int offset, int frames) {
+  std::array<const double*, 2> in{};
+  std::array<double*, 2> out{};
   const AudioBusBuffers* inBus = data.numInputs > 0 ? data.inputs : nullptr;
   const AudioBusBuffers* outBus = data.numOutputs > 0 ? data.outputs : nullptr;
-  const int block = std::min(BlockSize(), static_cast<int>(inputScratch[0].size()));
-  if (block <= 0) return;
-  std::array<double*, 2> in{}, out{};
-  for (int done = 0; done < frames; done += block) {
-    const int slice = std::min(block, frames - done);
-    const int at = offset + done;
-    for (int c = 0; c < 2; ++c) {
-      const auto i = static_cast<std::size_t>(c);
-      const bool hasIn = c < channels && inBus && c < inBus->numChannels &&
-                         inBus->channelBuffers64 && inBus->channelBuffers64[c];
-      const bool hasOut = c < channels && outBus && c < outBus->numChannels &&
-                          outBus->channelBuffers64 && outBus->channelBuffers64[c];
-      // The input is read from a copy, so an output that shares its buffer can be written.
-      in[i] = inputScratch[i].data();
-      if (hasIn)
-        std::copy_n(inBus->channelBuffers64[c] + at, slice, in[i]);
-      else
-        std::fill_n(in[i], slice, 0.0);
-      out[i] = hasOut ? outBus->channelBuffers64[c] + at : spareOutput[i].data();
-    }
-    if (hostBypassed) {
-      const int written = DelayInputs(in.data(), out.data(), slice);
-      for (int c = written; c < 2; ++c)
-        std::fill_n(out[static_cast<std::size_t>(c)], slice, 0.0);
-    } else {
-      ProcessDouble(in.data(), out.data(), slice);
-    }
+  for (int c = 0; c < channels; ++c) {
+    const auto i = static_cast<std::size_t>(c);
+    if (inBus && c < inBus->numChannels && inBus->channelBuffers64 && inBus->channelBuffers64[c])
+      in[i] = inBus->channelBuffers64[c] + offset;
+    if (outBus && c < outBus->numChannels && outBus->channelBuffers64 &&
+        outBus->channelBuffers64[c])
+      out[i] = outBus->channelBuffers64[c] + offset;
   }
+  BindInputBuffers(0, channels, in.data(), frames);
+  BindOutputBuffers(0, channels, out.data());
+  RunProcessing(frames);
 }
 
 // ---- IEditController ----
@@ -506,9 +484,10 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& 
   }
   const IPlugParameter* p = GetParameter(IndexOfId(id));
   if (p == nullptr) return kInvalidArgument;
+  // Read as the editor's entry box reads it, and clamped into the range as the entry box does.
   double plain = 0.0;
-  if (!PlainFromTypedText(*p, text, plain)) return kResultFalse;
-  valueNormalized = p->ToNormalized(plain);
+  if (!ParseParameterText(*p, text.c_str(), plain)) return kResultFalse;
+  valueNormalized = Clamp01(p->ToNormalized(std::clamp(plain, p->MinValue(), p->MaxValue())));
   return kResultOk;
 }
 

@@ -13,10 +13,6 @@
 
 class IPlugVST3View;
 
-// The code GetPluginFormat gives for an instance of this binding, beside the core's PluginFormat
-// codes.
-inline constexpr std::int32_t kPluginFormatVST3 = 5;
-
 // The component's and the controller's state calls have the same names and signatures; these
 // bridges give each its own name, so one object can answer both.
 class IPlugVST3ComponentSide : public vst3::IComponent {
@@ -44,14 +40,17 @@ protected:
 // The plug-in core bound to VST3: one object is the component, its audio processor and its
 // edit controller, so the editor and the processing share the parameters. The parameters are
 // the core's, under the ids of their host identifiers (1..16), plus the host's master bypass
-// (kBypassId), which plays the core's delayed pass-through. Parameter changes that come with a
-// block are applied at their sample offsets: the block is processed in pieces between them.
-// 32-bit audio goes through the core's float buffers; 64-bit audio reaches the plug-in's double
-// processing without conversion. Blocks of any length are processed in slices of at most
+// (kBypassId), handed to the core's SetHostBypass: the plug-in crossfades to the input delayed
+// by the latency, as its own "Bypass" does. Parameter changes that come with a block are applied
+// at their sample offsets: the block is processed in pieces between them. 32-bit audio is
+// widened into the core's double buffers; 64-bit audio is bound to them as it is (no float
+// conversion). Blocks of any length are processed in slices of at most
 // BlockSize() frames, in place or not.
 //
 // The component state is the plug-in's own state (SaveState/LoadState); the controller state
 // holds the editor's scale. A state that does not load whole is refused and changes nothing.
+// A restored state, an activation and the start of processing settle the parameters
+// (SettleParameters): the next block starts at its values instead of gliding to them.
 //
 // Threads: setup and state calls on the host's main thread, process on the audio thread (no
 // allocation, no system call, no lock of the binding's own), the editor's gestures on the main
@@ -196,8 +195,7 @@ private:
   int maxBlock = kDefaultBlockFrames;
   double setupRate = 44100.0;
 
-  // The audio thread's own: the block's queues, the host bypass and the 64-bit scratch (inputs,
-  // then the outputs of channels the host gives no buffer for).
+  // The audio thread's own: the block's queues.
   struct QueueCursor {
     vst3::IParamValueQueue* queue = nullptr;
     vst3::ParamID id = 0;
@@ -205,8 +203,6 @@ private:
     int next = 0;
   };
   std::array<QueueCursor, kMaxQueues> queues{};
-  bool hostBypassed = false;
-  std::array<std::vector<double>, 2> inputScratch, spareOutput;
   // The bypass value a host reads back from the controller.
   std::atomic<double> bypassNormalized{0.0};
 };

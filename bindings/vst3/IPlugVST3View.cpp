@@ -48,6 +48,8 @@ IPlugVST3View::IPlugVST3View(IPlugVST3& owner) : plug(owner) {
 
 IPlugVST3View::~IPlugVST3View() {
   Detach();
+  // The factor was this view's host's; the next view starts from the screen's density.
+  if (IGraphics* editor = plug.GetEditor()) editor->SetHostDensity(0.0);
   setFrame(nullptr);
   static_cast<IComponent&>(plug).release();
 }
@@ -157,6 +159,17 @@ double IPlugVST3View::ScaleForWidth(int width) const {
   const int base = editor ? editor->BaseWidth() : 0;
   if (base <= 0) return kMinUserScale;
   return std::clamp(static_cast<double>(width) / base, kMinUserScale, kMaxUserScale);
+}
+
+tresult IPlugVST3View::setContentScaleFactor(float factor) {
+  IGraphics* editor = plug.GetEditor();
+  if (editor == nullptr || !(factor >= kMinContentScale && factor <= kMaxContentScale))
+    return kInvalidArgument;
+  editor->SetHostDensity(factor);
+  // Sized at once, for the host's getSize before it attaches the view; an open view asks the
+  // frame for the new size.
+  editor->AdoptScreenDensity();
+  return kResultOk;
 }
 
 tresult IPlugVST3View::checkSizeConstraint(ViewRect* rect) {

@@ -12,8 +12,9 @@ class IPlugVST3;
 // the redraw tick each dispatch the X11 screen every open view of the module shares, so the view
 // runs on the host's thread and has none of its own. The view is resizable between the editor's
 // user scales, at the editor's aspect ratio; a size the editor asks for (its corner resizer)
-// goes to the host through the frame's resizeView. The pixel density is the screen's (Xft.dpi);
-// a host's content scale factor is declined, so hosts leave the scaling to the view.
+// goes to the host through the frame's resizeView. The pixel density is the host's content scale
+// factor when it gives one (before or after attaching; an open editor is laid out again and asks
+// the frame for its new size), otherwise the screen's (Xft.dpi).
 class IPlugVST3View final : public vst3::IPlugView,
                             public vst3::IPlugViewContentScaleSupport,
                             public vst3::linux_loop::IEventHandler,
@@ -24,6 +25,9 @@ public:
   // The editor's user scales (its corner resizer's range).
   static constexpr double kMinUserScale = 1.0;
   static constexpr double kMaxUserScale = 1.5;
+  // The content scale factors taken from a host; the editor draws at no less than 1.0.
+  static constexpr double kMinContentScale = 0.5;
+  static constexpr double kMaxContentScale = 4.0;
 
   // Holds a reference to `plug` until the view is destroyed.
   explicit IPlugVST3View(IPlugVST3& plug);
@@ -52,7 +56,8 @@ public:
   vst3::tresult canResize() override { return vst3::kResultTrue; }
   vst3::tresult checkSizeConstraint(vst3::ViewRect* rect) override;
 
-  vst3::tresult setContentScaleFactor(float) override { return vst3::kResultFalse; }
+  // A factor that is not a number from kMinContentScale to kMaxContentScale is refused.
+  vst3::tresult setContentScaleFactor(float factor) override;
 
   void onFDIsSet(vst3::linux_loop::FileDescriptor fd) override;
   void onTimer() override;

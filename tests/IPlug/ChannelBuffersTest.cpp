@@ -107,4 +107,34 @@ TEST(ChannelBuffers, OutputsWithoutAnInputAreSilent) {
   }
 }
 
+// A 64-bit host's block reaches the processing and the host unchanged: samples no float holds
+// come back exact, in place and across slices of a block longer than the scratch; a float bind
+// afterwards replaces the double buffers.
+TEST(ChannelBuffers, DoubleHostBuffersPassUnchangedInPlaceAndInSlices) {
+  auto plug = MakeStereo(4, 0);
+  std::vector<double> left(11), right(11);
+  for (std::size_t s = 0; s < left.size(); ++s) {
+    left[s] = 0.1 + 1e-12 * double(s);
+    right[s] = -0.3 - 1e-13 * double(s);
+  }
+  const std::vector<double> expectedLeft = left, expectedRight = right;
+  const double* in[2] = {left.data(), right.data()};
+  double* out[2] = {left.data(), right.data()};
+  plug->BindInputBuffers(0, 2, in, 11);
+  plug->BindOutputBuffers(0, 2, out);
+  plug->RunProcessing(11);
+  EXPECT_EQ(left, expectedLeft);
+  EXPECT_EQ(right, expectedRight);
+
+  HostChannel floatIn(4, 0.5f), floatOut(4);
+  const float* fin[2] = {floatIn.Data(), floatIn.Data()};
+  float* fout[2] = {floatOut.Data(), floatOut.Data()};
+  plug->BindInputBuffers(0, 2, fin, 4);
+  plug->BindOutputBuffers(0, 2, fout);
+  plug->RunProcessing(4);
+  EXPECT_EQ(floatOut.samples[3], 0.5f);
+  EXPECT_EQ(left, expectedLeft) << "the double buffers were replaced";
+  EXPECT_TRUE(floatOut.GuardsIntact());
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <poll.h>
@@ -212,7 +213,6 @@ TEST_F(KorvelClapGui, SizesKeepTheProportionsAndTheResizerAsksTheHost) {
   EXPECT_TRUE(hints.preserve_aspect_ratio);
   EXPECT_EQ(hints.aspect_ratio_width * 190, hints.aspect_ratio_height * 740);
   EXPECT_TRUE(gui->set_scale(plugin->Raw(), 1.0));
-  EXPECT_FALSE(gui->set_scale(plugin->Raw(), 2.0));
 
   const struct {
     std::uint32_t width, height, adjustedWidth, adjustedHeight;
@@ -241,6 +241,42 @@ TEST_F(KorvelClapGui, SizesKeepTheProportionsAndTheResizerAsksTheHost) {
   EXPECT_EQ(height, 285u);
   EXPECT_NE(input->FindBySize(parent, 1110, 285), 0u);
   EXPECT_TRUE(host.resizeRequests.empty());
+}
+
+// The host's scale is the editor's density: given before the window opens it sizes the editor
+// the host reads, given while it is open it lays the editor out again and asks the host for the
+// new size; the sizes the host may set follow it. Scales out of range are refused.
+TEST_F(KorvelClapGui, TheHostsScaleSetsTheEditorsDensity) {
+  plugin = Plugin();
+  ASSERT_TRUE(plugin);
+  gui = plugin->Extension<clap_plugin_gui>(CLAP_EXT_GUI);
+  ASSERT_TRUE(gui && gui->create(plugin->Raw(), CLAP_WINDOW_API_X11, false));
+  for (const double refused : {0.0, -1.0, std::nan(""), 10.0})
+    EXPECT_FALSE(gui->set_scale(plugin->Raw(), refused)) << refused;
+  ASSERT_TRUE(gui->set_scale(plugin->Raw(), 1.5));
+  std::uint32_t width = 0, height = 0;
+  ASSERT_TRUE(gui->get_size(plugin->Raw(), &width, &height));
+  EXPECT_EQ(width, 1110u);
+  EXPECT_EQ(height, 285u);
+  std::uint32_t w = 100, h = 100;
+  ASSERT_TRUE(gui->adjust_size(plugin->Raw(), &w, &h));
+  EXPECT_EQ(w, 1110u) << "the smallest size at this density";
+  EXPECT_EQ(h, 285u);
+
+  clap_window window{};
+  window.api = CLAP_WINDOW_API_X11;
+  window.x11 = parent;
+  ASSERT_TRUE(gui->set_parent(plugin->Raw(), &window) && gui->show(plugin->Raw()));
+  Pump(150);
+  EXPECT_NE(input->FindBySize(parent, 1110, 285), 0u);
+
+  ASSERT_TRUE(gui->set_scale(plugin->Raw(), 1.25));
+  Pump(100);
+  ASSERT_FALSE(host.resizeRequests.empty());
+  EXPECT_EQ(host.resizeRequests.back(), (std::pair<std::uint32_t, std::uint32_t>{925, 237}));
+  ASSERT_TRUE(gui->get_size(plugin->Raw(), &width, &height));
+  EXPECT_EQ(width, 925u);
+  EXPECT_EQ(height, 237u);
 }
 
 TEST_F(KorvelClapGui, AParentDestroyedFirstClosesTheEditorAndTellsTheHost) {

@@ -3,6 +3,7 @@
 // parameter events at their frames, the host's bypass, latency, flush and real-time safety.
 
 #include "AllocationCounter.h"
+#include "BypassToggle.h"
 #include "ClapTestSupport.h"
 #include "equaliser/KorvelInfo.h"
 #include "host/PluginInstance.h"
@@ -208,10 +209,17 @@ TEST_F(KorvelClap, ValuesReadAsTheEditorShowsThemAndTextReadsAsItsEntryBoxDoes) 
     const char* text;
     bool accepted;
     double value;
-  } typed[] = {{IdOf(kMidFreq), "2.5", true, 2.5},  {IdOf(kMidGain), "-6 dB", true, -6.0},
-               {IdOf(kMidGain), "40", true, 12.0},  {IdOf(kPhase), "on", true, 1.0},
-               {IdOf(kPhase), "maybe", false, 0.0}, {IdOf(kDrive), "loud", false, 0.0},
-               {kHostBypassId, "off", true, 0.0},   {99, "1", false, 0.0}};
+  } typed[] = {{IdOf(kMidFreq), "2.5", true, 2.5},
+               {IdOf(kMidFreq), "700 Hz", true, 0.7},
+               {IdOf(kMidFreq), "650", true, 0.65},
+               {IdOf(kMidFreq), "3k", true, 3.0},
+               {IdOf(kMidGain), "-6 dB", true, -6.0},
+               {IdOf(kMidGain), "40", true, 12.0},
+               {IdOf(kPhase), "on", true, 1.0},
+               {IdOf(kPhase), "maybe", false, 0.0},
+               {IdOf(kDrive), "loud", false, 0.0},
+               {kHostBypassId, "off", true, 0.0},
+               {99, "1", false, 0.0}};
   for (const auto& c : typed) {
     double value = -1.0;
     EXPECT_EQ(params->text_to_value(plugin->Raw(), c.id, c.text, &value), c.accepted) << c.text;
@@ -310,6 +318,82 @@ TEST_F(KorvelClap, TheHostsBypassPassesTheInputDelayedByTheLatency) {
   EXPECT_NE(processed[0][1000], input[0][1000 - 3]);
 }
 
+// The host's bypass switched every 0.25 s on a 1 kHz tone fades as "Bypass" does, at either
+// sample size: no sample-to-sample step beyond 1.1 times the largest of the louder static render,
+// and once faded (5 ms) the output is exactly the input delayed by the latency.
+TEST_F(KorvelClap, TheHostsBypassFadesAndPlaysTheExactDelayedInputOnceFaded) {
+  constexpr int kBlock = 512;
+  for (const double rate : {44100.0, 96000.0}) {
+    for (const char* id : {kStereoId, kMonoId}) {
+      for (const bool wide : {false, true}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz, " << id << ", 64-bit " << wide);
+        const BypassToggle toggle{rate};
+        auto still = Plugin(id, rate);
+        auto plugin = Plugin(id, rate);
+        ASSERT_TRUE(still && plugin);
+        const Audio input = toggle.Tone(plugin->Channels());
+        const ParamEvent quieter{0, IdOf(kOutput), -6.0};
+        const Audio processed = still->Render(input, {kBlock}, {.wide = wide, .events = {quieter}});
+        const Audio delayed = Delayed(input, 3);
+
+        std::vector<ParamEvent> switches{quieter};
+        bool on = false;
+        for (std::size_t start = 0; start < input[0].size(); start += kBlock)
+          if (toggle.OnAt(static_cast<long long>(start)) != on) {
+            on = !on;
+            switches.push_back({static_cast<std::uint32_t>(start), kHostBypassId, on ? 1.0 : 0.0});
+          }
+        ASSERT_GE(switches.size(), 6u);
+        const Audio output = plugin->Render(input, {kBlock}, {.wide = wide, .events = switches});
+        const Audio& louder = Peak(processed) > Peak(delayed) ? processed : delayed;
+        EXPECT_LE(LargestStep(output), 1.1 * LargestStep(louder));
+        long long checked = 0;
+        const int fade = static_cast<int>(std::lround(rate * 0.005));
+        EXPECT_EQ(toggle.FirstInexactBypassedFrame(output, delayed, kBlock, fade, checked), -1);
+        EXPECT_GT(checked, static_cast<long long>(rate * 0.6));
+      }
+    }
+  }
+}
+
+// 64-bit buffers carry full precision both ways: detail below a float's resolution comes back
+// exactly while bypassed, and the processed output holds more than float precision, while its
+// narrowing is the 32-bit render (the processing is the same double precision either way).
+TEST_F(KorvelClap, SixtyFourBitBuffersKeepFullPrecision) {
+  const Audio input = Noise(2, 4096);
+  WideAudio fine(2);
+  for (std::size_t c = 0; c < 2; ++c)
+    for (std::size_t s = 0; s < input[c].size(); ++s)
+      fine[c].push_back(double(input[c][s]) + 1e-12 * double(s % 7));
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace);
+    auto bypassed = Plugin();
+    ASSERT_TRUE(bypassed);
+    const WideAudio delayed = bypassed->RenderWide(
+        fine, {512}, {.inPlace = inPlace, .events = {{0, kHostBypassId, 1.0}}});
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t s = 0; s < 4096; ++s)
+        ASSERT_EQ(delayed[c][s], s < 3 ? 0.0 : fine[c][s - 3]) << c << " " << s;
+
+    auto wide = Plugin();
+    auto narrow = Plugin();
+    ASSERT_TRUE(wide && narrow);
+    WideAudio widened(2);
+    for (std::size_t c = 0; c < 2; ++c)
+      widened[c].assign(input[c].begin(), input[c].end());
+    const WideAudio output =
+        wide->RenderWide(widened, {512}, {.inPlace = inPlace, .events = kAudible});
+    const Audio expected = narrow->Render(input, {512}, {.inPlace = inPlace, .events = kAudible});
+    std::size_t beyondFloat = 0;
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t s = 0; s < 4096; ++s) {
+        ASSERT_EQ(static_cast<float>(output[c][s]), expected[c][s]) << c << " " << s;
+        if (double(static_cast<float>(output[c][s])) != output[c][s]) ++beyondFloat;
+      }
+    EXPECT_GT(beyondFloat, 4000u);
+  }
+}
+
 TEST_F(KorvelClap, ActivationChecksTheRateAndProcessingNeedsIt) {
   auto plugin = Plugin(kStereoId, 0.0);
   ASSERT_TRUE(plugin);
@@ -388,6 +472,18 @@ TEST_F(KorvelClap, ProcessAllocatesNothingAndTakesNoLockWithEveryParameterMoving
                                  1,  1,      events.List(), toHost.List()};
       return plugin->Raw()->process(plugin->Raw(), &process);
     };
+    // 64-bit buffers, in place.
+    WideAudio wide(static_cast<std::size_t>(channels), std::vector<double>(8192, 0.1));
+    std::vector<double*> widePointers;
+    for (auto& channel : wide)
+      widePointers.push_back(channel.data());
+    const auto runWide = [&](const InputEvents& events, std::uint32_t frames) {
+      clap_audio_buffer buffer{nullptr, widePointers.data(), static_cast<std::uint32_t>(channels),
+                               0, 0};
+      const clap_process process{-1, frames, nullptr,       &buffer,      &buffer,
+                                 1,  1,      events.List(), toHost.List()};
+      return plugin->Raw()->process(plugin->Raw(), &process);
+    };
     run(lowEvents, out.data(), 512);
     AllocationCounter counter;
     for (int block = 0; block < 64; ++block)
@@ -396,6 +492,8 @@ TEST_F(KorvelClap, ProcessAllocatesNothingAndTakesNoLockWithEveryParameterMoving
       run(none, out.data(), frames);
     run(lowEvents, inPlace.data(), 512);
     run(bypassOn, out.data(), 4096);
+    runWide(highEvents, 512);
+    runWide(none, 8192);
     EXPECT_EQ(counter.Count(), 0u);
     EXPECT_EQ(counter.Locks(), 0u);
   }

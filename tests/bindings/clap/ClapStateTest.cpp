@@ -79,6 +79,55 @@ TEST_F(KorvelClapState, RoundTripsBetweenInstancesThroughAnyStreamPieces) {
   }
 }
 
+// A bypass that arrives with a restored state, a new activation or a reset is heard at once, the
+// exact delayed input from the first sample, as if nothing had played before; the same switch
+// flushed during playback fades in.
+TEST_F(KorvelClapState, ARestoredStateAReactivationAndAResetApplyTheirValuesAtOnce) {
+  std::vector<ParamEvent> bypassed = kSettings;
+  bypassed.push_back({0, IdOf(kBypass), 1.0});
+  auto source = Plugin();
+  ASSERT_TRUE(source);
+  source->Flush(bypassed);
+  std::vector<std::uint8_t> state;
+  ASSERT_TRUE(source->Save(state));
+  const Audio input = Noise(2, 4096);
+  const Audio silence(2, std::vector<float>(4096));
+  Audio delayed(2, std::vector<float>(4096));
+  for (std::size_t c = 0; c < 2; ++c)
+    std::copy(input[c].begin(), input[c].end() - 3, delayed[c].begin() + 3);
+
+  enum class Change { State, Reactivation, Reset, Playback };
+  for (const Change change :
+       {Change::State, Change::Reactivation, Change::Reset, Change::Playback}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    auto played = Plugin();
+    ASSERT_TRUE(played);
+    played->Render(silence, {512});
+    switch (change) {
+    case Change::State:
+      ASSERT_TRUE(played->Load(state));
+      break;
+    case Change::Reactivation:
+      played->Deactivate();
+      played->Flush(bypassed);
+      ASSERT_TRUE(played->Activate(48000.0));
+      break;
+    case Change::Reset:
+      played->Flush(bypassed);
+      played->Raw()->reset(played->Raw());
+      break;
+    case Change::Playback:
+      played->Flush(bypassed);
+      break;
+    }
+    const Audio output = played->Render(input, {512});
+    if (change == Change::Playback)
+      EXPECT_NE(output[0][10], delayed[0][10]) << "a switch during playback fades";
+    else
+      EXPECT_EQ(output, delayed);
+  }
+}
+
 TEST_F(KorvelClapState, IsTheChunkOfTheAaxModuleBothWays) {
   auto clap = Plugin();
   ASSERT_TRUE(clap);

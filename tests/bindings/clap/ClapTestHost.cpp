@@ -208,45 +208,21 @@ std::int32_t ClapTestPlugin::Process(const float* const* in, float* const* out,
   return plugin->process(plugin, &process);
 }
 
-Audio ClapTestPlugin::Render(const Audio& input, const std::vector<int>& blocks,
-                             const RenderOptions& options) {
-  const std::size_t channels = input.size();
-  const std::size_t frames = input[0].size();
-  Audio output = options.inPlace ? input : Audio(channels, std::vector<float>(frames));
-  std::vector<std::vector<double>> wideIn(channels), wideOut(channels);
-  if (options.wide) {
-    for (std::size_t c = 0; c < channels; ++c) {
-      wideIn[c].assign(input[c].begin(), input[c].end());
-      wideOut[c].assign(frames, 0.0);
-    }
-  }
+void ClapTestPlugin::RunBlocks(
+    std::size_t frames, const std::vector<int>& blocks, const std::vector<ParamEvent>& events,
+    const std::function<void(std::size_t, clap_audio_buffer&, clap_audio_buffer&)>& bind) {
   std::size_t start = 0;
   for (std::size_t b = 0; start < frames; ++b) {
     const auto length =
         std::min<std::size_t>(static_cast<std::size_t>(blocks[b % blocks.size()]), frames - start);
-    std::vector<ParamEvent> events;
-    for (const ParamEvent& e : options.events)
+    std::vector<ParamEvent> blockEvents;
+    for (const ParamEvent& e : events)
       if (e.frame >= start && (e.frame < start + length || (start == 0 && length == 0)))
-        events.push_back({static_cast<std::uint32_t>(e.frame - start), e.id, e.value});
-    std::vector<float*> in32(channels), out32(channels);
-    std::vector<double*> in64(channels), out64(channels);
-    for (std::size_t c = 0; c < channels; ++c) {
-      in32[c] =
-          const_cast<float*>(options.inPlace ? output[c].data() + start : input[c].data() + start);
-      out32[c] = output[c].data() + start;
-      in64[c] = wideIn[c].data() + start;
-      out64[c] = options.inPlace ? in64[c] : wideOut[c].data() + start;
-    }
-    clap_audio_buffer in{nullptr, nullptr, static_cast<std::uint32_t>(channels), 0, 0};
+        blockEvents.push_back({static_cast<std::uint32_t>(e.frame - start), e.id, e.value});
+    clap_audio_buffer in{nullptr, nullptr, static_cast<std::uint32_t>(Channels()), 0, 0};
     clap_audio_buffer out = in;
-    if (options.wide) {
-      in.data64 = in64.data();
-      out.data64 = out64.data();
-    } else {
-      in.data32 = in32.data();
-      out.data32 = out32.data();
-    }
-    InputEvents inEvents(events);
+    bind(start, in, out);
+    InputEvents inEvents(blockEvents);
     OutputEvents outEvents;
     const clap_process process{-1,
                                static_cast<std::uint32_t>(length),
@@ -260,14 +236,54 @@ Audio ClapTestPlugin::Render(const Audio& input, const std::vector<int>& blocks,
     EXPECT_EQ(plugin->process(plugin, &process), CLAP_PROCESS_CONTINUE);
     start += length;
   }
+}
+
+Audio ClapTestPlugin::Render(const Audio& input, const std::vector<int>& blocks,
+                             const RenderOptions& options) {
+  const std::size_t channels = input.size();
+  const std::size_t frames = input[0].size();
   if (options.wide) {
-    for (std::size_t c = 0; c < channels; ++c) {
-      const std::vector<double>& source = options.inPlace ? wideIn[c] : wideOut[c];
+    WideAudio wide(channels);
+    for (std::size_t c = 0; c < channels; ++c)
+      wide[c].assign(input[c].begin(), input[c].end());
+    const WideAudio rendered = RenderWide(wide, blocks, options);
+    Audio output(channels, std::vector<float>(frames));
+    for (std::size_t c = 0; c < channels; ++c)
       for (std::size_t s = 0; s < frames; ++s)
-        output[c][s] = static_cast<float>(source[s]);
-    }
+        output[c][s] = static_cast<float>(rendered[c][s]);
+    return output;
   }
+  Audio output = options.inPlace ? input : Audio(channels, std::vector<float>(frames));
+  std::vector<float*> in32(channels), out32(channels);
+  RunBlocks(frames, blocks, options.events,
+            [&](std::size_t start, clap_audio_buffer& in, clap_audio_buffer& out) {
+              for (std::size_t c = 0; c < channels; ++c) {
+                in32[c] = const_cast<float*>(options.inPlace ? output[c].data() + start
+                                                             : input[c].data() + start);
+                out32[c] = output[c].data() + start;
+              }
+              in.data32 = in32.data();
+              out.data32 = out32.data();
+            });
   return output;
+}
+
+WideAudio ClapTestPlugin::RenderWide(const WideAudio& input, const std::vector<int>& blocks,
+                                     const RenderOptions& options) {
+  const std::size_t channels = input.size();
+  WideAudio wideIn = input;
+  WideAudio wideOut(channels, std::vector<double>(input[0].size()));
+  std::vector<double*> in64(channels), out64(channels);
+  RunBlocks(input[0].size(), blocks, options.events,
+            [&](std::size_t start, clap_audio_buffer& in, clap_audio_buffer& out) {
+              for (std::size_t c = 0; c < channels; ++c) {
+                in64[c] = wideIn[c].data() + start;
+                out64[c] = options.inPlace ? in64[c] : wideOut[c].data() + start;
+              }
+              in.data64 = in64.data();
+              out.data64 = out64.data();
+            });
+  return options.inPlace ? wideIn : wideOut;
 }
 
 std::vector<HostEvent> ClapTestPlugin::Flush(const std::vector<ParamEvent>& events) {

@@ -8,6 +8,7 @@
 #include "platform/clap/ClapExtensions.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 namespace korvel::test {
 
 using Audio = std::vector<std::vector<float>>;
+using WideAudio = std::vector<std::vector<double>>;
 
 // A parameter's new plain value at a frame (of the whole render, or of one process call).
 struct ParamEvent {
@@ -127,6 +129,9 @@ public:
   Audio Render(const Audio& input, const std::vector<int>& blocks) {
     return Render(input, blocks, RenderOptions{});
   }
+  // The same over the host's own 64-bit buffers (options.wide is implied).
+  WideAudio RenderWide(const WideAudio& input, const std::vector<int>& blocks,
+                       const RenderOptions& options);
   // One process call over the host's own float buffers.
   std::int32_t Process(const float* const* in, float* const* out, std::uint32_t frames,
                        const std::vector<ParamEvent>& events, OutputEvents* toHost = nullptr);
@@ -141,6 +146,12 @@ public:
 
 private:
   ClapTestPlugin() = default;
+  // Process calls over `frames` frames in blocks of the given lengths, each with the events of
+  // its frames; `bind` gives the call starting at a frame its buffers.
+  void
+  RunBlocks(std::size_t frames, const std::vector<int>& blocks,
+            const std::vector<ParamEvent>& events,
+            const std::function<void(std::size_t, clap_audio_buffer&, clap_audio_buffer&)>& bind);
   const clap_plugin* plugin = nullptr;
   bool active = false;
   std::uint32_t maxFrames = 0;

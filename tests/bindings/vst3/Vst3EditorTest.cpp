@@ -9,6 +9,7 @@
 
 #include <cairo.h>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -186,6 +187,39 @@ TEST_F(KorvelVst3Editor, TheCornerResizerResizesThroughTheHostsFrame) {
   EXPECT_EQ(size.Width(), 962);
   EXPECT_EQ(size.Height(), 247);
   EXPECT_EQ(frame.resizeRequests.size(), requests);
+}
+
+// The host's content scale factor is the editor's density: given before the view is attached it
+// sizes the view the host reads, given while it is open it lays the editor out again and asks
+// the frame for the new size; the size constraints follow it. Factors out of range are refused.
+TEST_F(KorvelVst3Editor, TheHostsContentScaleSetsTheEditorsDensity) {
+  IPlugViewContentScaleSupport* scaling = nullptr;
+  ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid.Text(),
+                                 reinterpret_cast<void**>(&scaling)),
+            kResultOk);
+  ASSERT_NE(scaling, nullptr);
+  for (const float refused : {0.0f, -1.0f, std::nanf(""), 10.0f})
+    EXPECT_EQ(scaling->setContentScaleFactor(refused), kInvalidArgument) << refused;
+  ASSERT_EQ(scaling->setContentScaleFactor(1.5f), kResultOk);
+  ViewRect size{};
+  view->getSize(&size);
+  EXPECT_EQ(size.Width(), 1110);
+  EXPECT_EQ(size.Height(), 285);
+  ViewRect small{0, 0, 10, 10};
+  ASSERT_EQ(view->checkSizeConstraint(&small), kResultOk);
+  EXPECT_EQ(small.Width(), 1110) << "the smallest size at this density";
+  EXPECT_EQ(small.Height(), 285);
+
+  ASSERT_TRUE(Attach());
+  EXPECT_NE(input->FindBySize(parent, 1110, 285), 0u);
+  ASSERT_EQ(scaling->setContentScaleFactor(1.25f), kResultOk);
+  Pump(100);
+  ASSERT_FALSE(frame.resizeRequests.empty());
+  EXPECT_EQ(frame.resizeRequests.back().Width(), 925);
+  EXPECT_EQ(frame.resizeRequests.back().Height(), 237);
+  view->getSize(&size);
+  EXPECT_EQ(size.Width(), 925);
+  scaling->release();
 }
 
 TEST_F(KorvelVst3Editor, AViewWithoutTheHostsRunLoopDoesNotOpen) {

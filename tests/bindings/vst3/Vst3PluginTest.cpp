@@ -3,6 +3,7 @@
 // sample size, changes at sample offsets, the host's bypass, latency and real-time safety.
 
 #include "AllocationCounter.h"
+#include "BypassToggle.h"
 #include "IPlug/PluginDescription.h"
 #include "Vst3TestSupport.h"
 #include "host/PluginInstance.h"
@@ -19,6 +20,8 @@ namespace {
 using namespace vst3;
 
 constexpr ParamID kBypassId = 1000;
+// The plug-in's bypass crossfade.
+constexpr double kBypassFadeSeconds = 0.005;
 
 // One setting by the AAX host's parameter name and text; the VST3 id is the host id.
 struct Setting {
@@ -229,13 +232,15 @@ TEST_F(KorvelVst3, ValueTextsAreThePluginsOwnAndTypedTextsReadBack) {
     EXPECT_EQ(instance->Text(s.id, normalizedOf(s.id, s.plain)), s.text) << s.text;
 
   // Typed texts, read with the entry box's rules: a bare number in the unit shown now (Mid Freq
-  // shows kHz at its default), a named unit as named, switches by their texts.
+  // shows kHz at its default) unless only the other unit holds it, a named unit as named (in any
+  // case, "k" for kHz), a value beyond the range clamped, switches by their texts.
   const struct {
     ParamID id;
     const char* typed;
     double plain;
-  } typed[] = {{4, "2.5", 2.5}, {4, "700 Hz", 0.7}, {4, "1.2 kHz", 1.2},
-               {1, "-6", -6.0}, {9, "On", 1.0},     {9, "Off", 0.0}};
+  } typed[] = {{4, "2.5", 2.5}, {4, "700 Hz", 0.7}, {4, "1.2 kHz", 1.2}, {4, "650", 0.65},
+               {4, "3k", 3.0},  {4, "800hz", 0.8},  {1, "-6", -6.0},     {1, "-6 dB", -6.0},
+               {1, "40", 12.0}, {9, "On", 1.0},     {9, "Off", 0.0}};
   for (const auto& t : typed) {
     TChar text[128];
     CopyText16(t.typed, text, 128);
@@ -250,6 +255,9 @@ TEST_F(KorvelVst3, ValueTextsAreThePluginsOwnAndTypedTextsReadBack) {
   ParamValue normalized = 0.0;
   ASSERT_EQ(controller->getParamValueByString(4, text, normalized), kResultOk);
   EXPECT_NEAR(controller->normalizedParamToPlain(4, normalized), 0.5, 1e-12);
+  CopyText16("loud", text, 128);
+  EXPECT_EQ(controller->getParamValueByString(1, text, normalized), kResultFalse)
+      << "no number, no value";
   CopyText16("maybe", text, 128);
   EXPECT_EQ(controller->getParamValueByString(9, text, normalized), kResultFalse);
   EXPECT_EQ(controller->getParamValueByString(kBypassId, text, normalized), kResultFalse);
@@ -363,6 +371,59 @@ TEST_F(KorvelVst3, TheHostsBypassPassesTheInputDelayedByTheLatency) {
     instance->SetNormalized(kBypassId, 0.0);
     const Audio processed = instance->Render(input, {256}, false, sample64);
     EXPECT_NE(processed[0][1000], input[0][1000 - static_cast<std::size_t>(latency)]);
+  }
+}
+
+// The master bypass switched every 0.25 s on a 1 kHz tone fades as "Bypass" does, at either
+// sample size: no sample-to-sample step beyond 1.1 times the largest of the louder static render,
+// and once faded the output is exactly the input delayed by the latency.
+TEST_F(KorvelVst3, TheHostsBypassFadesAndPlaysTheExactDelayedInputOnceFaded) {
+  for (const double rate : {44100.0, 96000.0}) {
+    for (const int channels : {2, 1}) {
+      for (const bool sample64 : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << rate << " Hz, " << channels << " channels, 64-bit " << sample64);
+        const BypassToggle toggle{rate};
+        Vst3Instance::Options options;
+        options.rate = rate;
+        options.maxBlock = 512;
+        options.sampleSize = sample64 ? kSample64 : kSample32;
+        auto still = Instance(channels, options);
+        auto instance = Instance(channels, options);
+        ASSERT_TRUE(still && instance);
+        const Audio input = toggle.Tone(channels);
+        ASSERT_TRUE(still->SetText(15, "-6") && instance->SetText(15, "-6"));
+        const Audio processed = still->Render(input, {512}, false, sample64);
+        const Audio delayed = Delayed(input, 3);
+
+        std::vector<std::vector<double>> wideIn(input.size(), std::vector<double>(512));
+        std::vector<std::vector<double>> wideOut = wideIn;
+        const Audio output = BypassToggle::Render(
+            input, 512, [&](long long start, const float* const* in, float* const* out, int n) {
+              instance->SetNormalized(kBypassId, toggle.OnAt(start) ? 1.0 : 0.0);
+              if (!sample64) {
+                instance->Process(const_cast<float* const*>(in), out, n, nullptr);
+                return;
+              }
+              std::vector<double*> inPointers, outPointers;
+              for (std::size_t c = 0; c < input.size(); ++c) {
+                std::copy_n(in[c], n, wideIn[c].begin());
+                inPointers.push_back(wideIn[c].data());
+                outPointers.push_back(wideOut[c].data());
+              }
+              instance->Process64(inPointers.data(), outPointers.data(), n, nullptr);
+              for (std::size_t c = 0; c < input.size(); ++c)
+                for (int s = 0; s < n; ++s)
+                  out[c][s] = static_cast<float>(wideOut[c][static_cast<std::size_t>(s)]);
+            });
+        const Audio& louder = Peak(processed) > Peak(delayed) ? processed : delayed;
+        EXPECT_LE(LargestStep(output), 1.1 * LargestStep(louder));
+        long long checked = 0;
+        const int fade = static_cast<int>(std::lround(rate * kBypassFadeSeconds));
+        EXPECT_EQ(toggle.FirstInexactBypassedFrame(output, delayed, 512, fade, checked), -1);
+        EXPECT_GT(checked, static_cast<long long>(rate * 0.6));
+      }
+    }
   }
 }
 

@@ -70,6 +70,48 @@ TEST_F(KorvelVst3State, TheComponentStateCarriesEveryValueToAnotherInstance) {
   ExpectSameAudio(target->Render(input, {512}), source->Render(input, {512}), "restored");
 }
 
+// A bypass that arrives with a restored state or with the first block of a new activation is
+// heard at once, the exact delayed input from the first sample, as if nothing had played before;
+// the same switch during playback fades in.
+TEST_F(KorvelVst3State, ARestoredStateAndAReactivationApplyTheirValuesAtOnce) {
+  auto source = Changed();
+  ASSERT_TRUE(source);
+  source->SetNormalized(10, 1.0); // "Bypass"
+  source->Flush();
+  const std::vector<std::uint8_t> state = source->ComponentState();
+  const Audio input = Noise(2, 4096);
+  const Audio silence(2, std::vector<float>(4096));
+  Audio delayed(2, std::vector<float>(4096));
+  for (std::size_t c = 0; c < 2; ++c)
+    std::copy(input[c].begin(), input[c].end() - 3, delayed[c].begin() + 3);
+
+  enum class Change { State, Reactivation, Playback };
+  for (const Change change : {Change::State, Change::Reactivation, Change::Playback}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    auto played = Instance();
+    ASSERT_TRUE(played);
+    played->Render(silence, {512});
+    // Hosts send the master bypass with the first block.
+    ParameterChanges bypass;
+    bypass.Add(1000, 0, 1.0);
+    ParameterChanges* withFirstBlock = &bypass;
+    if (change == Change::State) {
+      ASSERT_EQ(played->SetComponentState(state), kResultOk);
+      withFirstBlock = nullptr;
+    } else if (change == Change::Reactivation) {
+      played->Processor()->setProcessing(0);
+      played->Component()->setActive(0);
+      played->Component()->setActive(1);
+      played->Processor()->setProcessing(1);
+    }
+    const Audio output = played->Render(input, {512}, false, false, withFirstBlock);
+    if (change == Change::Playback)
+      EXPECT_NE(output[0][10], delayed[0][10]) << "a switch during playback fades";
+    else
+      ExpectSameAudio(output, delayed, "settled");
+  }
+}
+
 TEST_F(KorvelVst3State, TheComponentStateIsTheModulesChunk) {
   auto instance = Changed();
   ASSERT_TRUE(instance);
