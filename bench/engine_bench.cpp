@@ -41,8 +41,7 @@ void Configure(EqEngine& engine, Settings settings) {
 
 // Bands bypassed, one bit per band: low shelf, mid, high shelf, high-pass.
 void Bypass(EqEngine& engine, int bands) {
-  static constexpr int kBypass[] = {kLowShelfBypass, kMidBypass, kHighShelfBypass,
-                                    kHighPassBypass};
+  static constexpr int kBypass[] = {kLowShelfBypass, kMidBypass, kHighShelfBypass, kHighPassBypass};
   for (int band = 0; band < 4; ++band)
     if (bands & (1 << band)) ApplyKorvelParameter(engine, kBypass[band], 1.0);
 }

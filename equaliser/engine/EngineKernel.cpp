@@ -78,7 +78,8 @@ KERNEL_INLINE void LoadKernel(KernelState& s, EqStage* const stages[4],
 
   s.driveGain = job.driveGain;
   s.scale = osL.Down1().OutputScale();
-  s.h = osL.BufferB();
+  static_assert(16 * kKernelChunkFrames + 4 * kTransientRing <= kKernelBufferSize);
+  s.h = job.buffer;
   s.branch = s.h + 8 * kKernelChunkFrames;
   double* scratch = s.branch + 8 * kKernelChunkFrames;
   transient.medium = scratch;

@@ -52,13 +52,13 @@ bool EqEngine::SupportsSampleRate(double hostRate) {
 }
 
 EqEngine::EqEngine(double sampleRate)
-    : dcBlockerL(kDcCutoff, kOversampling * sampleRate),
+    : oversamplerL(0), oversamplerR(0), dcBlockerL(kDcCutoff, kOversampling * sampleRate),
       dcBlockerR(kDcCutoff, kOversampling * sampleRate),
       transientShaper(kFastShape, kSlowShape, kOversampling * sampleRate),
       stageL1(kOversampling * sampleRate), stageR1(kOversampling * sampleRate),
       stageL2(kOversampling * sampleRate), stageR2(kOversampling * sampleRate),
-      work(2 * kMaxBlockFrames), movingValues(4 * kKernelChunkFrames),
-      oversampledRate(kOversampling * sampleRate) {
+      work(2 * kKernelChunkFrames), kernelBuffer(kKernelBufferSize),
+      movingValues(4 * kKernelChunkFrames), oversampledRate(kOversampling * sampleRate) {
   // The kernel's transient stage is written for these shapes' exponents.
   static_assert(kFastShape == 0.25 && kSlowShape == 0.75);
   SelectKernel(Kernel::Automatic);
@@ -309,6 +309,7 @@ void EqEngine::Run(EngineKernelJob& job, int n) {
   job.shaper = &transientShaper;
   job.bands = &bandSmoothing;
   job.work = work.Data();
+  job.buffer = kernelBuffer.Data();
   for (int done = 0; done < n;) {
     const bool moving = GainsMoving();
     const int frames = moving ? std::min(kKernelChunkFrames, n - done) : n - done;

@@ -178,8 +178,10 @@ private:
   DcBlocker dcBlockerL, dcBlockerR;
   TransientShaper transientShaper;
   EqStage stageL1, stageR1, stageL2, stageR2;
-  // The host-rate input after drive and polarity, both channels interleaved.
+  // One kernel chunk of the host-rate input after drive and polarity, both channels interleaved.
   AlignedBuffer work;
+  // The kernel's working buffers for one chunk.
+  AlignedBuffer kernelBuffer;
   // The moving gains' per-frame values for one kernel chunk, four arrays side by side.
   AlignedBuffer movingValues;
 
