@@ -188,6 +188,12 @@ BENCHMARK_CAPTURE(ProcessStereo, all_bypassed, Settings::Defaults, Signal::Music
 BENCHMARK_CAPTURE(ProcessStereo, boost_cut_soft_tran, Settings::BoostCutSoftTran, Signal::Music)
     ->Arg(512)
     ->Arg(64);
+// The AVX2 build of the kernel, which machines without AVX-512 run (Automatic picks AVX-512
+// where the processor has it).
+BENCHMARK_CAPTURE(ProcessStereo, defaults_avx2_kernel, Settings::Defaults, Signal::Music,
+                  EqEngine::Kernel::Avx2)
+    ->Arg(512)
+    ->Arg(64);
 // The plain x86-64 build of the kernel, which machines without AVX2 and FMA run.
 BENCHMARK_CAPTURE(ProcessStereo, defaults_baseline_kernel, Settings::Defaults, Signal::Music,
                   EqEngine::Kernel::Baseline)

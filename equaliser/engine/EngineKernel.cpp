@@ -1,6 +1,6 @@
 // The kernel's one translation unit: the private headers in kernel/ hold its
-// parts, forced inline, and this file builds the chain from them twice, for
-// plain x86-64 and for AVX2 with FMA.
+// parts, forced inline, and this file builds the chain from them three times,
+// for plain x86-64, for AVX2 with FMA and for AVX-512.
 
 // The kernel's helpers pass vectors by value only between forced-inline
 // functions, so no call with the changed vector ABI is ever made.
@@ -176,5 +176,10 @@ void RunEngineKernelBaseline(const EngineKernelJob& job) {
 }
 
 [[gnu::target("avx2,fma")]] void RunEngineKernelAvx2(const EngineKernelJob& job) {
+  KernelBody(job);
+}
+
+[[gnu::target("avx512f,avx512vl,avx2,fma")]] void
+RunEngineKernelAvx512(const EngineKernelJob& job) {
   KernelBody(job);
 }

@@ -46,9 +46,13 @@ inline constexpr int kKernelChunkFrames = 512;
 // the transient stage's four rings.
 inline constexpr int kKernelBufferSize = 16 * kKernelChunkFrames + 4 * 64;
 
-// The same code built for plain x86-64 (SSE2) and for AVX2 with FMA; the
-// results agree up to rounding.
+// The same code built for plain x86-64 (SSE2), for AVX2 with FMA and for
+// AVX-512 (F and VL: 32 vector registers); the results agree up to rounding,
+// those of the AVX2 and AVX-512 builds bit for bit (neither contracts into
+// fused multiply-adds, and both take the AVX2 saturation curve).
 // [audio thread]
 void RunEngineKernelBaseline(const EngineKernelJob& job);
 // [audio thread]
 void RunEngineKernelAvx2(const EngineKernelJob& job);
+// [audio thread]
+void RunEngineKernelAvx512(const EngineKernelJob& job);

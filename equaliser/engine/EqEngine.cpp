@@ -197,9 +197,25 @@ const DcBlocker& EqEngine::ChannelDcBlocker(int channel) const {
   return channel == 0 ? dcBlockerL : dcBlockerR;
 }
 
+bool EqEngine::KernelSupported(Kernel kernel) {
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  switch (kernel) {
+  case Kernel::Avx2:
+    return avx2;
+  case Kernel::Avx512:
+    return avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+  default:
+    return true;
+  }
+}
+
 void EqEngine::SelectKernel(Kernel kernel) {
-  useAvx2 = kernel == Kernel::Automatic && __builtin_cpu_supports("avx2") &&
-            __builtin_cpu_supports("fma");
+  if (kernel == Kernel::Automatic || !KernelSupported(kernel)) {
+    kernel = KernelSupported(Kernel::Avx512) ? Kernel::Avx512
+             : KernelSupported(Kernel::Avx2) ? Kernel::Avx2
+                                             : Kernel::Baseline;
+  }
+  kernelInUse.store(kernel, std::memory_order_relaxed);
 }
 
 bool EqEngine::Settled() const {
@@ -338,11 +354,19 @@ void EqEngine::Run(EngineKernelJob& job, int n) {
   }
 }
 
+// The AVX-512 kernel keeps the AVX2 curve, whose contractions into fused multiply-adds it must
+// round like.
 void EqEngine::RunKernel(EngineKernelJob& job) {
-  if (useAvx2.load(std::memory_order_relaxed)) {
+  switch (kernelInUse.load(std::memory_order_relaxed)) {
+  case Kernel::Avx512:
+    job.saturationCurve = SaturationCurveAvx2;
+    RunEngineKernelAvx512(job);
+    break;
+  case Kernel::Avx2:
     job.saturationCurve = SaturationCurveAvx2;
     RunEngineKernelAvx2(job);
-  } else {
+    break;
+  default:
     job.saturationCurve = SaturationCurveBaseline;
     RunEngineKernelBaseline(job);
   }
