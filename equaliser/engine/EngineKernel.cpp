@@ -40,6 +40,23 @@ KERNEL_INLINE void RunDrive(double* work, const double* left, const double* righ
   }
 }
 
+// The saturation curve of a mono job: only the left samples of the interleaved 4x signal go
+// through it. The right lanes run on silence, so their samples are zeros, whose curve is zero
+// again; and the only place a right lane meets the left one is the transient detector, which
+// takes their magnitudes, so the sign of those zeros never matters.
+KERNEL_INLINE void RunMonoCurve(double* branch, const double* h, int high,
+                                void (*curve)(double*, const double*, int)) {
+  double* left = branch + high;
+  for (int j = 0; j < high; ++j)
+    left[j] = h[2 * j];
+  curve(branch, left, high);
+  // Spread out from the end, so every value is read before its slot is written.
+  for (int j = high - 1; j >= 0; --j) {
+    branch[2 * j + 1] = 0.0;
+    branch[2 * j] = branch[j];
+  }
+}
+
 // A job's states in lanes, loaded before its first chunk and stored after its
 // last, and what its chunks share.
 struct KernelState {
@@ -108,7 +125,10 @@ KERNEL_INLINE void RunChunks(KernelState& s, const EngineKernelJob& job) {
       RunDrive<false>(job.work, job.input[0] + start, right, frames, s.driveGain, nullptr);
     RunUpsampling(h, job.work, frames, up1, up2);
     RunBands(h, high, bands, *job.firstStage[0], *job.bands);
-    job.saturationCurve(branch, h, 2 * high);
+    if (right)
+      job.saturationCurve(branch, h, 2 * high);
+    else
+      RunMonoCurve(branch, h, high, job.saturationCurve);
     const DownsamplingChunk chunk{job.output[0] + start,
                                   job.output[1] ? job.output[1] + start : nullptr,
                                   h,
