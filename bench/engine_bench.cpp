@@ -4,14 +4,19 @@
 #include "equaliser/engine/EqEngine.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr double kRate = 48000.0;
-enum class Settings { Defaults, BoostCutSoftTran };
+// Mixing settings: all four bands boosted or cut with Soft Tran at 1, or a typical mix (Drive
+// 9, Low Shelf +6, Mid -6, High Shelf +5, Soft Tran 0.6).
+enum class Settings { Defaults, BoostCutSoftTran, Mixing };
 enum class Signal { Music, Silence, DecayIntoDenormals, SilenceAfterMusic };
 
 void Configure(EqEngine& engine, Settings settings) {
@@ -25,6 +30,20 @@ void Configure(EqEngine& engine, Settings settings) {
     ApplyKorvelParameter(engine, kHighPassFreq, 80.0);
     ApplyKorvelParameter(engine, kSoftTran, 1.0);
   }
+  if (settings == Settings::Mixing) {
+    ApplyKorvelParameter(engine, kDrive, 9.0);
+    ApplyKorvelParameter(engine, kLowShelfGain, 6.0);
+    ApplyKorvelParameter(engine, kMidGain, -6.0);
+    ApplyKorvelParameter(engine, kHighShelfGain, 5.0);
+    ApplyKorvelParameter(engine, kSoftTran, 0.6);
+  }
+}
+
+// Bands bypassed, one bit per band: low shelf, mid, high shelf, high-pass.
+void Bypass(EqEngine& engine, int bands) {
+  static constexpr int kBypass[] = {kLowShelfBypass, kMidBypass, kHighShelfBypass, kHighPassBypass};
+  for (int band = 0; band < 4; ++band)
+    if (bands & (1 << band)) ApplyKorvelParameter(engine, kBypass[band], 1.0);
 }
 
 // What moves from block to block: nothing, or one setting given a new value before every
@@ -77,13 +96,55 @@ void Preroll(EqEngine& engine) {
   }
 }
 
+// Resident bytes of the process, from /proc/self/statm (its second field, in pages).
+double ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  double size = 0.0, resident = 0.0;
+  statm >> size >> resident;
+  return resident * 4096.0;
+}
+
+// A session's worth of instances: 100 engines made and each run for one 512-frame block, so
+// every buffer the engine touches is resident. Reports the resident memory each one adds and
+// the time each construction takes.
+void Instances(benchmark::State& state) {
+  constexpr int kInstances = 100;
+  constexpr int kBlock = 512;
+  const std::vector<double> in = MakeSignal(Signal::Music, 0);
+  std::vector<double> outL(kBlock), outR(kBlock);
+  double residentPerInstance = 0.0, secondsPerInstance = 0.0;
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<EqEngine>> engines;
+    engines.reserve(kInstances);
+    const double residentBefore = ResidentBytes();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kInstances; ++i)
+      engines.push_back(std::make_unique<EqEngine>(kRate));
+    const auto end = std::chrono::steady_clock::now();
+    for (auto& engine : engines) {
+      const double* ins[] = {in.data(), in.data()};
+      double* outs[] = {outL.data(), outR.data()};
+      engine->ProcessStereo(ins, outs, kBlock);
+    }
+    residentPerInstance = (ResidentBytes() - residentBefore) / kInstances;
+    secondsPerInstance = std::chrono::duration<double>(end - start).count() / kInstances;
+    benchmark::DoNotOptimize(outL.data());
+  }
+  state.counters["resident_bytes_per_instance"] = residentPerInstance;
+  state.counters["us_per_instantiation"] = secondsPerInstance * 1e6;
+}
+
+// Registered first, so no earlier benchmark's freed memory is still resident to be reused.
+BENCHMARK(Instances)->Iterations(1);
+
 void ProcessStereo(benchmark::State& state, Settings settings, Signal signal,
                    EqEngine::Kernel kernel = EqEngine::Kernel::Automatic,
-                   Motion motion = Motion::Still) {
+                   Motion motion = Motion::Still, int bypassedBands = 0) {
   const int block = static_cast<int>(state.range(0));
   EqEngine engine(kRate);
   engine.SelectKernel(kernel);
   Configure(engine, settings);
+  Bypass(engine, bypassedBands);
   const std::vector<double> inL = MakeSignal(signal, 0), inR = MakeSignal(signal, 1);
   std::vector<double> outL(block), outR(block);
   const int length = static_cast<int>(inL.size()) / block * block;
@@ -105,8 +166,32 @@ void ProcessStereo(benchmark::State& state, Settings settings, Signal signal,
       benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
 }
 
-BENCHMARK_CAPTURE(ProcessStereo, defaults, Settings::Defaults, Signal::Music)->Arg(512)->Arg(64);
+BENCHMARK_CAPTURE(ProcessStereo, defaults, Settings::Defaults, Signal::Music)
+    ->Arg(512)
+    ->Arg(128)
+    ->Arg(64)
+    ->Arg(32)
+    ->Arg(16)
+    ->Arg(1);
+BENCHMARK_CAPTURE(ProcessStereo, mixing, Settings::Mixing, Signal::Music)->Arg(512)->Arg(64);
+// Bypassed bands: one (the mid), two (the shelves), all four.
+BENCHMARK_CAPTURE(ProcessStereo, mid_bypassed, Settings::Defaults, Signal::Music,
+                  EqEngine::Kernel::Automatic, Motion::Still, 0b0010)
+    ->Arg(512)
+    ->Arg(64);
+BENCHMARK_CAPTURE(ProcessStereo, shelves_bypassed, Settings::Defaults, Signal::Music,
+                  EqEngine::Kernel::Automatic, Motion::Still, 0b0101)
+    ->Arg(512);
+BENCHMARK_CAPTURE(ProcessStereo, all_bypassed, Settings::Defaults, Signal::Music,
+                  EqEngine::Kernel::Automatic, Motion::Still, 0b1111)
+    ->Arg(512);
 BENCHMARK_CAPTURE(ProcessStereo, boost_cut_soft_tran, Settings::BoostCutSoftTran, Signal::Music)
+    ->Arg(512)
+    ->Arg(64);
+// The AVX2 build of the kernel, which machines without AVX-512 run (Automatic picks AVX-512
+// where the processor has it).
+BENCHMARK_CAPTURE(ProcessStereo, defaults_avx2_kernel, Settings::Defaults, Signal::Music,
+                  EqEngine::Kernel::Avx2)
     ->Arg(512)
     ->Arg(64);
 // The plain x86-64 build of the kernel, which machines without AVX2 and FMA run.
@@ -131,5 +216,29 @@ BENCHMARK_CAPTURE(ProcessStereo, decay_into_denormals, Settings::Defaults,
                   Signal::DecayIntoDenormals)
     ->Arg(512)
     ->Arg(64);
+
+// One channel through the same chain.
+void ProcessMono(benchmark::State& state, Settings settings) {
+  const int block = static_cast<int>(state.range(0));
+  EqEngine engine(kRate);
+  Configure(engine, settings);
+  const std::vector<double> in = MakeSignal(Signal::Music, 0);
+  std::vector<double> out(block);
+  const int length = static_cast<int>(in.size()) / block * block;
+  int position = 0;
+  for (auto _ : state) {
+    const double* ins[] = {in.data() + position};
+    double* outs[] = {out.data()};
+    engine.ProcessMono(ins, outs, block);
+    benchmark::DoNotOptimize(out.data());
+    position = (position + block) % length;
+  }
+  const double frames = static_cast<double>(state.iterations()) * block;
+  state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  state.counters["realtime_factor"] =
+      benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK_CAPTURE(ProcessMono, defaults, Settings::Defaults)->Arg(512)->Arg(64);
 
 } // namespace

@@ -8,7 +8,8 @@ endif()
 if(KORVEL_PEERS_LILV_FOUND)
   korvel_add_bench(NAME peers_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/peers/PeersBench.cpp
                    LIBS PkgConfig::KORVEL_PEERS_LILV)
-  target_compile_definitions(peers_bench PRIVATE KORVEL_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  target_compile_definitions(peers_bench PRIVATE KORVEL_BUILD_DIR="${PROJECT_BINARY_DIR}"
+                                                 KORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set_target_properties(peers_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                                                ${CMAKE_CURRENT_BINARY_DIR}/peers)
 else()

@@ -1,15 +1,20 @@
 // peers_bench: Korvel's LV2 build beside the plug-ins a user would pick instead, each
 // loaded through lilv and run on the same 60 s stereo signal at 48 kHz in blocks of 512
-// frames, with every control at its default value. Google Benchmark times each plug-in;
-// a table of nanoseconds per stereo frame and realtime factors follows its report.
+// frames, with every control at its default value. Google Benchmark times each plug-in
+// (5 repetitions unless told otherwise); then many instances of Korvel, x42 fil4 and Calf's
+// equaliser take turns at 64-frame blocks on one core, which tells how many fit in 70 % of
+// it. The tables (nanoseconds per frame, minimum, median and maximum of the repetitions,
+// realtime factors, instances per core, with the processor, the pinning and the date) follow
+// the report and are written to TABLE.
 //
-// usage: peers_bench [--lv2-path PATH] [--bundle DIR]... [URI[=NAME] [--set SYMBOL=VALUE]...]...
-//                    [--benchmark_... flags]
-//   Without URIs it runs Korvel and the four Debian peers, at their defaults and, for the
+// usage: peers_bench [--lv2-path PATH] [--bundle DIR]... [--table TABLE]
+//                    [URI[=NAME] [--set SYMBOL=VALUE]...]... [--benchmark_... flags]
+//   Without URIs it runs Korvel and the Debian peers, at their defaults and, for the
 //   equalisers whose defaults leave the bands off, with bands switched on. --set gives
 //   the control port SYMBOL of the plug-in named before it a value. lilv looks for
 //   bundles in PATH (default: $LV2_PATH, or its own default folders) and loads each DIR
-//   as well (default: Korvel.lv2 in the build folder, when it is there).
+//   as well (default: Korvel.lv2 in the build folder, when it is there). TABLE defaults to
+//   bench/peers/results.md in the source folder. A mono plug-in takes the left channel.
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -32,12 +37,24 @@
 #ifndef KORVEL_BUILD_DIR
 #define KORVEL_BUILD_DIR "build"
 #endif
+#ifndef KORVEL_SOURCE_DIR
+#define KORVEL_SOURCE_DIR "."
+#endif
+#include <ctime>
+#include <fstream>
+#include <sched.h>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
+// The many-instances run: blocks of kSmallBlock frames, each instance in turn.
+constexpr int kSmallBlock = 64;
+constexpr int kManyInstances = 32;
+constexpr int kManyBlocks = 3000; // per instance: 4 s of audio
+constexpr double kCoreShare = 0.7;
 constexpr int kSignalFrames = 60 * 48000;
 constexpr int kWarmUpFrames = 48000;
 constexpr uint32_t kAtomCapacity = 65536;
@@ -60,6 +77,7 @@ const char* const kLspX16 = "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_s
 // runs once more with engine_bench's boost_cut_soft_tran settings.
 const Peer kDefaultPeers[] = {
     {"urn:pellwick:korvel", "Korvel", {}},
+    {"urn:pellwick:korvel:mono", "Korvel mono", {}},
     {"urn:pellwick:korvel",
      "Korvel, bands boosted and cut, Soft Tran 1",
      {{"drive", 6},
@@ -78,6 +96,17 @@ const Peer kDefaultPeers[] = {
      "LSP Parametric Equalizer x16 stereo, four bells on",
      {{"ft_0", 1}, {"ft_1", 1}, {"ft_2", 1}, {"ft_3", 1}}},
     {"http://calf.sourceforge.net/plugins/Saturator", "Calf Saturator", {}},
+    // An oversampling peer: "Full x4(2L)".
+    {"http://lsp-plug.in/plugins/lv2/limiter_stereo",
+     "LSP Limiter stereo, 4x oversampling",
+     {{"ovs", 15}}},
+};
+
+// The plug-ins run as many instances at small blocks.
+const Peer kManyPeers[] = {
+    {"urn:pellwick:korvel", "Korvel", {}},
+    {"http://gareus.org/oss/lv2/fil4#stereo", "x42 fil4 (stereo)", {}},
+    {kCalfEq5, "Calf Equalizer 5 band", {}},
 };
 
 // The URID map and unmap features: a URI's id is its position in the list, plus one.
@@ -171,7 +200,8 @@ public:
   PeerInstance(const PeerInstance&) = delete;
   PeerInstance& operator=(const PeerInstance&) = delete;
 
-  // [audio thread] One block of frames from in[0], in[1] into the output buffers.
+  // [audio thread] One block of frames from in[0], in[1] (a mono plug-in: in[0] only) into
+  // the output buffers.
   void Run(const float* inL, const float* inR, int frames) {
     for (int c = 0; c < 2 && c < static_cast<int>(audioIn.size()); ++c)
       lilv_instance_connect_port(instance, audioIn[c], const_cast<float*>(c == 0 ? inL : inR));
@@ -275,8 +305,8 @@ std::unique_ptr<PeerInstance> PeerInstance::Create(LilvWorld* world, const LilvP
     }
   }
   if (error.empty() && !unknown.empty()) error = "no control input named " + unknown.front();
-  if (error.empty() && (p->audioIn.size() < 2 || audioOutputs < 2))
-    error = "not a stereo plug-in (fewer than two audio inputs or outputs)";
+  if (error.empty() && (p->audioIn.empty() || audioOutputs == 0))
+    error = "no audio input or output";
   if (error.empty()) {
     p->instance = lilv_plugin_instantiate(plugin, kRate, host.Features());
     if (!p->instance) error = "instantiation failed";
@@ -342,40 +372,181 @@ void RunPeer(benchmark::State& state, LilvWorld* world, const LilvPlugin* plugin
       benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
 }
 
-// Google Benchmark's console report, and the figures kept for the table: the median when
-// repetitions are asked for, otherwise the single run.
+// Many instances, each in turn given one small block, as a host runs the tracks of a session
+// on one core: the time one instance takes per block, with the others' states and buffers
+// competing for the caches, and how many such instances fit in kCoreShare of the core.
+void RunMany(benchmark::State& state, LilvWorld* world, const LilvPlugin* plugin, const Peer* peer,
+             const StereoSignal* signal) {
+  HostFeatures host;
+  std::string error;
+  std::vector<std::unique_ptr<PeerInstance>> instances;
+  for (int i = 0; i < kManyInstances && error.empty(); ++i)
+    instances.push_back(PeerInstance::Create(world, plugin, peer->settings, host, error));
+  if (!error.empty()) {
+    state.SkipWithError(error.c_str());
+    for (auto _ : state) {
+    }
+    return;
+  }
+  for (auto& instance : instances)
+    RunSignal(*instance, *signal, kWarmUpFrames);
+  for (auto _ : state) {
+    for (int block = 0; block < kManyBlocks; ++block) {
+      const int start = block * kSmallBlock;
+      for (auto& instance : instances)
+        instance->Run(signal->left.data() + start, signal->right.data() + start, kSmallBlock);
+    }
+    benchmark::DoNotOptimize(instances.back()->Output(0));
+  }
+  const double frames =
+      static_cast<double>(state.iterations()) * kManyBlocks * kSmallBlock * kManyInstances;
+  state.counters["time_per_frame"] =
+      benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["realtime_factor"] =
+      benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+}
+
+// Google Benchmark's console report, and each repetition's figures kept for the tables.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
   TableReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
 
   struct Figures {
-    double nsPerFrame = 0.0, realtime = 0.0;
-    bool median = false, failed = false;
+    std::vector<double> nsPerFrame; // one per repetition, sorted once the runs are done
+    bool failed = false;
+    double Min() const { return nsPerFrame.front(); }
+    double Max() const { return nsPerFrame.back(); }
+    double Median() const {
+      const size_t n = nsPerFrame.size();
+      return n % 2 ? nsPerFrame[n / 2] : 0.5 * (nsPerFrame[n / 2 - 1] + nsPerFrame[n / 2]);
+    }
   };
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      const std::string name = run.run_name.function_name;
-      Figures& f = figures[name];
+      if (run.run_type == Run::RT_Aggregate) continue;
+      Figures& f = figures[run.run_name.function_name];
       if (run.error_occurred) {
         f.failed = true;
         continue;
       }
-      const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Aggregate && !isMedian) continue;
-      if (f.median && !isMedian) continue;
       const auto ns = run.counters.find("time_per_frame");
-      const auto rt = run.counters.find("realtime_factor");
-      if (ns == run.counters.end() || rt == run.counters.end()) continue;
-      f.nsPerFrame = ns->second.value * 1e9;
-      f.realtime = rt->second.value;
-      f.median = isMedian;
+      if (ns != run.counters.end()) f.nsPerFrame.push_back(ns->second.value * 1e9);
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (auto& [name, f] : figures) {
+      std::sort(f.nsPerFrame.begin(), f.nsPerFrame.end());
+      f.failed = f.failed || f.nsPerFrame.empty();
     }
   }
 
   std::map<std::string, Figures> figures;
 };
+
+std::string Processor() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line)) {
+    if (line.rfind("model name", 0) == 0) {
+      const size_t colon = line.find(':');
+      if (colon != std::string::npos) return line.substr(colon + 2);
+    }
+  }
+  return "unknown processor";
+}
+
+// The processors this program may run on, as a list of ranges ("14", "0-14").
+std::string Pinning() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return "unknown";
+  std::ostringstream out;
+  const int total = static_cast<int>(sysconf(_SC_NPROCESSORS_CONF));
+  for (int cpu = 0; cpu < total; ++cpu) {
+    if (!CPU_ISSET(cpu, &set)) continue;
+    int last = cpu;
+    while (last + 1 < total && CPU_ISSET(last + 1, &set))
+      ++last;
+    out << (out.tellp() > 0 ? "," : "") << cpu;
+    if (last > cpu) out << "-" << last;
+    cpu = last;
+  }
+  const int allowed = CPU_COUNT(&set);
+  return (allowed == total ? "none (any of " : "cores ") + out.str() +
+         (allowed == total ? ")" : "");
+}
+
+std::string UtcDate() {
+  const std::time_t now = std::time(nullptr);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+  return text;
+}
+
+std::string SettingsText(const Peer& peer) {
+  if (peer.settings.empty()) return "defaults";
+  std::ostringstream out;
+  for (const Setting& s : peer.settings)
+    out << (&s == &peer.settings.front() ? "" : ", ") << s.symbol << " " << s.value;
+  return out.str();
+}
+
+std::string ManyName(const Peer& peer) {
+  return peer.name + ", " + std::to_string(kManyInstances) + " instances, " +
+         std::to_string(kSmallBlock) + "-frame blocks";
+}
+
+// Both tables, as Markdown.
+std::string Tables(const std::vector<Peer>& peers, const std::vector<Peer>& many,
+                   const std::vector<std::string>& missing, const TableReporter& reporter,
+                   int repetitions) {
+  std::ostringstream out;
+  char line[512];
+  out << "Processor: " << Processor() << "; pinning: " << Pinning() << "; " << UtcDate()
+      << ".\n48 kHz, 60 s of stereo noise and tones in 512-frame blocks, " << repetitions
+      << " repetitions; ns per frame (a mono plug-in's frames are mono).\n\n"
+      << "| plug-in | settings | ns per frame, min | median | max | realtime factor |\n"
+      << "|---|---|---|---|---|---|\n";
+  auto status = [&](const std::string& name) -> const TableReporter::Figures* {
+    if (std::find(missing.begin(), missing.end(), name) != missing.end()) return nullptr;
+    const auto f = reporter.figures.find(name);
+    return f == reporter.figures.end() || f->second.failed ? nullptr : &f->second;
+  };
+  for (const Peer& peer : peers) {
+    const TableReporter::Figures* f = status(peer.name);
+    if (!f) {
+      out << "| " << peer.name << " | " << SettingsText(peer) << " | not run | | | |\n";
+      continue;
+    }
+    std::snprintf(line, sizeof line, "| %s | %s | %.1f | %.1f | %.1f | %.0f |\n", peer.name.c_str(),
+                  SettingsText(peer).c_str(), f->Min(), f->Median(), f->Max(),
+                  1e9 / kRate / f->Median());
+    out << line;
+  }
+  if (many.empty()) return out.str();
+  out << "\n"
+      << kManyInstances << " instances at defaults, each in turn given a " << kSmallBlock
+      << "-frame block of the stereo signal on one core; instances that fit in "
+      << static_cast<int>(kCoreShare * 100) << " % of the core = " << kCoreShare
+      << " x realtime factor of one instance among the others.\n\n"
+      << "| plug-in | ns per frame per instance, median | realtime factor | instances in "
+      << static_cast<int>(kCoreShare * 100) << " % of a core |\n|---|---|---|---|\n";
+  for (const Peer& peer : many) {
+    const TableReporter::Figures* f = status(ManyName(peer));
+    if (!f) {
+      out << "| " << peer.name << " | not run | | |\n";
+      continue;
+    }
+    const double realtime = 1e9 / kRate / f->Median();
+    std::snprintf(line, sizeof line, "| %s | %.1f | %.0f | %d |\n", peer.name.c_str(), f->Median(),
+                  realtime, static_cast<int>(kCoreShare * realtime));
+    out << line;
+  }
+  return out.str();
+}
 
 bool Option(int& i, int argc, char** argv, const char* name, std::string& value) {
   const size_t length = std::strlen(name);
@@ -394,14 +565,19 @@ bool Option(int& i, int argc, char** argv, const char* name, std::string& value)
 } // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> benchmarkArgs = {argv[0]};
+  // Later flags win, so a --benchmark_repetitions given on the command line replaces this one.
+  static char defaultRepetitions[] = "--benchmark_repetitions=5";
+  std::vector<char*> benchmarkArgs = {argv[0], defaultRepetitions};
   std::vector<Peer> peers;
   std::string lv2Path;
+  std::string table = std::string(KORVEL_SOURCE_DIR) + "/bench/peers/results.md";
   std::vector<std::string> bundles;
   for (int i = 1; i < argc; ++i) {
     std::string value;
     if (Option(i, argc, argv, "--lv2-path", value)) {
       lv2Path = value;
+    } else if (Option(i, argc, argv, "--table", value)) {
+      table = value;
     } else if (Option(i, argc, argv, "--bundle", value)) {
       bundles.push_back(value);
     } else if (Option(i, argc, argv, "--set", value)) {
@@ -424,7 +600,11 @@ int main(int argc, char** argv) {
                                               : Peer{arg.substr(0, eq), arg.substr(eq + 1), {}});
     }
   }
-  if (peers.empty()) peers.assign(std::begin(kDefaultPeers), std::end(kDefaultPeers));
+  std::vector<Peer> many;
+  if (peers.empty()) {
+    peers.assign(std::begin(kDefaultPeers), std::end(kDefaultPeers));
+    many.assign(std::begin(kManyPeers), std::end(kManyPeers));
+  }
   // lilv reads the search path from LV2_PATH when it loads every bundle.
   if (!lv2Path.empty()) setenv("LV2_PATH", lv2Path.c_str(), 1);
   struct stat info {};
@@ -446,40 +626,48 @@ int main(int argc, char** argv) {
   const LilvPlugins* all = lilv_world_get_all_plugins(world);
   const StereoSignal signal = MakeSignal();
   std::vector<std::string> missing;
-  for (const Peer& peer : peers) {
+  auto find = [&](const Peer& peer, const std::string& name) -> const LilvPlugin* {
     LilvNode* uri = lilv_new_uri(world, peer.uri.c_str());
     const LilvPlugin* plugin = lilv_plugins_get_by_uri(all, uri);
     lilv_node_free(uri);
     if (!plugin) {
       const char* path = std::getenv("LV2_PATH");
-      std::fprintf(stderr, "peers_bench: %s (%s) not found in LV2_PATH=%s%s%s\n", peer.name.c_str(),
+      std::fprintf(stderr, "peers_bench: %s (%s) not found in LV2_PATH=%s%s%s\n", name.c_str(),
                    peer.uri.c_str(), path ? path : "(lilv's default)",
                    bundles.empty() ? "" : " nor in ", bundles.empty() ? "" : bundles[0].c_str());
-      missing.push_back(peer.name);
-      continue;
+      missing.push_back(name);
     }
-    benchmark::RegisterBenchmark(peer.name.c_str(), RunPeer, world, plugin, &peer, &signal)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+    return plugin;
+  };
+  for (const Peer& peer : peers) {
+    if (const LilvPlugin* plugin = find(peer, peer.name))
+      benchmark::RegisterBenchmark(peer.name.c_str(), RunPeer, world, plugin, &peer, &signal)
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+  }
+  for (const Peer& peer : many) {
+    const std::string name = ManyName(peer);
+    if (const LilvPlugin* plugin = find(peer, name))
+      benchmark::RegisterBenchmark(name.c_str(), RunMany, world, plugin, &peer, &signal)
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
   }
 
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n| plug-in | ns per stereo frame | realtime factor |\n|---|---|---|\n");
-  for (const Peer& peer : peers) {
-    const auto f = reporter.figures.find(peer.name);
-    if (std::find(missing.begin(), missing.end(), peer.name) != missing.end())
-      std::printf("| %s | not found | |\n", peer.name.c_str());
-    else if (f == reporter.figures.end())
-      std::printf("| %s | not run | |\n", peer.name.c_str());
-    else if (f->second.failed)
-      std::printf("| %s | failed | |\n", peer.name.c_str());
-    else
-      std::printf("| %s | %.1f | %.0f |\n", peer.name.c_str(), f->second.nsPerFrame,
-                  f->second.realtime);
-  }
+  int repetitions = 5;
+  for (const char* arg : benchmarkArgs)
+    std::sscanf(arg, "--benchmark_repetitions=%d", &repetitions);
+  const std::string tables = Tables(peers, many, missing, reporter, repetitions);
+  std::printf("\n%s", tables.c_str());
+  std::ofstream file(table);
+  file << tables;
+  if (!file)
+    std::fprintf(stderr, "peers_bench: cannot write %s\n", table.c_str());
+  else
+    std::printf("\nwritten to %s\n", table.c_str());
   lilv_world_free(world);
   bool failed = false;
   for (const auto& [name, f] : reporter.figures)

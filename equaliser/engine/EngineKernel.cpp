@@ -1,6 +1,6 @@
 // The kernel's one translation unit: the private headers in kernel/ hold its
-// parts, forced inline, and this file builds the chain from them twice, for
-// plain x86-64 and for AVX2 with FMA.
+// parts, forced inline, and this file builds the chain from them three times,
+// for plain x86-64, for AVX2 with FMA and for AVX-512.
 
 // The kernel's helpers pass vectors by value only between forced-inline
 // functions, so no call with the changed vector ABI is ever made.
@@ -37,6 +37,23 @@ KERNEL_INLINE void RunDrive(double* work, const double* left, const double* righ
     const double g = Moving ? gains[i] : gain;
     v = vector_math::Select(finite, g * v, V2{});
     Store2(work + 2 * i, v);
+  }
+}
+
+// The saturation curve of a mono job: only the left samples of the interleaved 4x signal go
+// through it. The right lanes run on silence, so their samples are zeros, whose curve is zero
+// again; and the only place a right lane meets the left one is the transient detector, which
+// takes their magnitudes, so the sign of those zeros never matters.
+KERNEL_INLINE void RunMonoCurve(double* branch, const double* h, int high,
+                                void (*curve)(double*, const double*, int)) {
+  double* left = branch + high;
+  for (int j = 0; j < high; ++j)
+    left[j] = h[2 * j];
+  curve(branch, left, high);
+  // Spread out from the end, so every value is read before its slot is written.
+  for (int j = high - 1; j >= 0; --j) {
+    branch[2 * j + 1] = 0.0;
+    branch[2 * j] = branch[j];
   }
 }
 
@@ -78,7 +95,8 @@ KERNEL_INLINE void LoadKernel(KernelState& s, EqStage* const stages[4],
 
   s.driveGain = job.driveGain;
   s.scale = osL.Down1().OutputScale();
-  s.h = osL.BufferB();
+  static_assert(16 * kKernelChunkFrames + 4 * kTransientRing <= kKernelBufferSize);
+  s.h = job.buffer;
   s.branch = s.h + 8 * kKernelChunkFrames;
   double* scratch = s.branch + 8 * kKernelChunkFrames;
   transient.medium = scratch;
@@ -107,7 +125,10 @@ KERNEL_INLINE void RunChunks(KernelState& s, const EngineKernelJob& job) {
       RunDrive<false>(job.work, job.input[0] + start, right, frames, s.driveGain, nullptr);
     RunUpsampling(h, job.work, frames, up1, up2);
     RunBands(h, high, bands, *job.firstStage[0], *job.bands);
-    job.saturationCurve(branch, h, 2 * high);
+    if (right)
+      job.saturationCurve(branch, h, 2 * high);
+    else
+      RunMonoCurve(branch, h, high, job.saturationCurve);
     const DownsamplingChunk chunk{job.output[0] + start,
                                   job.output[1] ? job.output[1] + start : nullptr,
                                   h,
@@ -175,5 +196,10 @@ void RunEngineKernelBaseline(const EngineKernelJob& job) {
 }
 
 [[gnu::target("avx2,fma")]] void RunEngineKernelAvx2(const EngineKernelJob& job) {
+  KernelBody(job);
+}
+
+[[gnu::target("avx512f,avx512vl,avx2,fma")]] void
+RunEngineKernelAvx512(const EngineKernelJob& job) {
   KernelBody(job);
 }

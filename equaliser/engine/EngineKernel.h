@@ -35,16 +35,24 @@ struct EngineKernelJob {
   DcBlocker* dcBlocker[2];
   TransientShaper* shaper;
   BandSmoothing* bands;
-  double* work; // at least 2 * kKernelChunkFrames doubles
+  double* work;   // at least 2 * kKernelChunkFrames doubles
+  double* buffer; // kKernelBufferSize doubles: the 4x signal, the saturation branch, the rings
   // The saturation curve built for the same instruction set as the kernel.
   void (*saturationCurve)(double* out, const double* in, int count);
 };
 
 inline constexpr int kKernelChunkFrames = 512;
+// A chunk's interleaved 4x signal and its saturation branch (8 doubles per host frame each), and
+// the transient stage's four rings.
+inline constexpr int kKernelBufferSize = 16 * kKernelChunkFrames + 4 * 64;
 
-// The same code built for plain x86-64 (SSE2) and for AVX2 with FMA; the
-// results agree up to rounding.
+// The same code built for plain x86-64 (SSE2), for AVX2 with FMA and for
+// AVX-512 (F and VL: 32 vector registers); the results agree up to rounding,
+// those of the AVX2 and AVX-512 builds bit for bit (neither contracts into
+// fused multiply-adds, and both take the AVX2 saturation curve).
 // [audio thread]
 void RunEngineKernelBaseline(const EngineKernelJob& job);
 // [audio thread]
 void RunEngineKernelAvx2(const EngineKernelJob& job);
+// [audio thread]
+void RunEngineKernelAvx512(const EngineKernelJob& job);

@@ -52,13 +52,13 @@ bool EqEngine::SupportsSampleRate(double hostRate) {
 }
 
 EqEngine::EqEngine(double sampleRate)
-    : dcBlockerL(kDcCutoff, kOversampling * sampleRate),
+    : oversamplerL(0), oversamplerR(0), dcBlockerL(kDcCutoff, kOversampling * sampleRate),
       dcBlockerR(kDcCutoff, kOversampling * sampleRate),
       transientShaper(kFastShape, kSlowShape, kOversampling * sampleRate),
       stageL1(kOversampling * sampleRate), stageR1(kOversampling * sampleRate),
       stageL2(kOversampling * sampleRate), stageR2(kOversampling * sampleRate),
-      work(2 * kMaxBlockFrames), movingValues(4 * kKernelChunkFrames),
-      oversampledRate(kOversampling * sampleRate) {
+      work(2 * kKernelChunkFrames), kernelBuffer(kKernelBufferSize),
+      movingValues(4 * kKernelChunkFrames), oversampledRate(kOversampling * sampleRate) {
   // The kernel's transient stage is written for these shapes' exponents.
   static_assert(kFastShape == 0.25 && kSlowShape == 0.75);
   SelectKernel(Kernel::Automatic);
@@ -197,9 +197,25 @@ const DcBlocker& EqEngine::ChannelDcBlocker(int channel) const {
   return channel == 0 ? dcBlockerL : dcBlockerR;
 }
 
+bool EqEngine::KernelSupported(Kernel kernel) {
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  switch (kernel) {
+  case Kernel::Avx2:
+    return avx2;
+  case Kernel::Avx512:
+    return avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+  default:
+    return true;
+  }
+}
+
 void EqEngine::SelectKernel(Kernel kernel) {
-  useAvx2 = kernel == Kernel::Automatic && __builtin_cpu_supports("avx2") &&
-            __builtin_cpu_supports("fma");
+  if (kernel == Kernel::Automatic || !KernelSupported(kernel)) {
+    kernel = KernelSupported(Kernel::Avx512) ? Kernel::Avx512
+             : KernelSupported(Kernel::Avx2) ? Kernel::Avx2
+                                             : Kernel::Baseline;
+  }
+  kernelInUse.store(kernel, std::memory_order_relaxed);
 }
 
 bool EqEngine::Settled() const {
@@ -309,6 +325,7 @@ void EqEngine::Run(EngineKernelJob& job, int n) {
   job.shaper = &transientShaper;
   job.bands = &bandSmoothing;
   job.work = work.Data();
+  job.buffer = kernelBuffer.Data();
   for (int done = 0; done < n;) {
     const bool moving = GainsMoving();
     const int frames = moving ? std::min(kKernelChunkFrames, n - done) : n - done;
@@ -337,11 +354,19 @@ void EqEngine::Run(EngineKernelJob& job, int n) {
   }
 }
 
+// The AVX-512 kernel keeps the AVX2 curve, whose contractions into fused multiply-adds it must
+// round like.
 void EqEngine::RunKernel(EngineKernelJob& job) {
-  if (useAvx2.load(std::memory_order_relaxed)) {
+  switch (kernelInUse.load(std::memory_order_relaxed)) {
+  case Kernel::Avx512:
+    job.saturationCurve = SaturationCurveAvx2;
+    RunEngineKernelAvx512(job);
+    break;
+  case Kernel::Avx2:
     job.saturationCurve = SaturationCurveAvx2;
     RunEngineKernelAvx2(job);
-  } else {
+    break;
+  default:
     job.saturationCurve = SaturationCurveBaseline;
     RunEngineKernelBaseline(job);
   }

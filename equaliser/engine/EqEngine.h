@@ -136,11 +136,16 @@ public:
   double OversampledRate() const { return oversampledRate.load(std::memory_order_relaxed); }
 
   // Chooses the instruction set of the processing kernels. Automatic picks
-  // AVX2 with FMA when the processor has them; Baseline forces the plain
-  // x86-64 path (tests compare both). Takes effect at the next block.
-  enum class Kernel { Automatic, Baseline };
+  // the widest the processor has: AVX-512 (its 32 vector registers; the same
+  // output as AVX2), then AVX2 with FMA, then the plain x86-64 path
+  // (Baseline). A kernel the processor cannot run selects Automatic's. Takes
+  // effect at the next block.
+  enum class Kernel { Automatic, Baseline, Avx2, Avx512 };
   // [any thread]
   void SelectKernel(Kernel kernel);
+  // Whether this processor runs the kernel (Automatic and Baseline always).
+  // [any thread]
+  static bool KernelSupported(Kernel kernel);
 
 private:
   // The filter settings, applied through requests one setter at a time.
@@ -178,8 +183,10 @@ private:
   DcBlocker dcBlockerL, dcBlockerR;
   TransientShaper transientShaper;
   EqStage stageL1, stageR1, stageL2, stageR2;
-  // The host-rate input after drive and polarity, both channels interleaved.
+  // One kernel chunk of the host-rate input after drive and polarity, both channels interleaved.
   AlignedBuffer work;
+  // The kernel's working buffers for one chunk.
+  AlignedBuffer kernelBuffer;
   // The moving gains' per-frame values for one kernel chunk, four arrays side by side.
   AlignedBuffer movingValues;
 
@@ -195,7 +202,7 @@ private:
   std::atomic<double> outputGain{0.5};
   std::atomic<double> softTran{0.0};
   std::atomic<double> oversampledRate;
-  std::atomic<bool> useAvx2{false};
+  std::atomic<Kernel> kernelInUse{Kernel::Baseline};
 
   // The audio thread's: the gains as they run, the polarity as a factor from 1 to -1, and the
   // band filters' ramps.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -151,8 +152,62 @@ KERNEL_INLINE V2 BandStep(BandLanes& s, StageRing& ring, int i, BandPipe& p, V2 
   return High(hp);
 }
 
+// The filters a steady run leaves out, one bit each: low shelf, peak, high shelf, high-pass.
+enum SkippedFilters : int {
+  kSkipLowShelf = 1,
+  kSkipPeak = 2,
+  kSkipHighShelf = 4,
+  kSkipHighPass = 8
+};
+
+// BandStep with every lane active, a bypassed filter handing its input on as its output and
+// its state left alone, which is what the masked step makes of a bypassed lane.
+template <int Skipped>
+KERNEL_INLINE V2 SteadyBandStep(BandLanes& s, StageRing& ring, int i, BandPipe& p, V2 in,
+                                const BandCoefs& c) {
+  Handoff(ring, i - 1) = Low(p.hp);
+  const V4 lsIn = Join(in, Handoff(ring, i - kStageHandoff));
+  const M4 all{};
+  V4 ls = lsIn, pk = p.ls, hs = p.pk, hp = p.hs;
+  if constexpr (!(Skipped & kSkipLowShelf)) ls = ShelfStep<false>(lsIn, s.lsS, c.ls, all);
+  if constexpr (!(Skipped & kSkipPeak))
+    pk = SecondOrderStep<false, true>(p.ls, s.pkS1, s.pkS2, c.pk, all);
+  if constexpr (!(Skipped & kSkipHighShelf)) hs = ShelfStep<false>(p.pk, s.hsS, c.hs, all);
+  if constexpr (!(Skipped & kSkipHighPass))
+    hp = SecondOrderStep<false, false>(p.hs, s.hpS1, s.hpS2, c.hp, all);
+  p = {ls, pk, hs, hp};
+  return High(hp);
+}
+
+KERNEL_INLINE int SkippedFor(const EqStage::Bypass& b) {
+  return (b.lowShelf ? kSkipLowShelf : 0) | (b.peak ? kSkipPeak : 0) |
+         (b.highShelf ? kSkipHighShelf : 0) | (b.highPass ? kSkipHighPass : 0);
+}
+
 // The stage-2 high-pass runs this many samples behind the stage-1 low shelf.
 constexpr int kPipelineDepth = kStageLag + kSectionsPerStage;
+// Samples [i, end) once the pipeline is full and before it drains: every lane holds a sample.
+struct SteadyRun {
+  double* h;
+  BandLanes& s;
+  StageRing& ring;
+  BandPipe& p;
+  const BandCoefs& c;
+
+  template <int Skipped>
+  KERNEL_INLINE void Run(int& i, int end) const {
+    for (; i < end; ++i) {
+      const V2 out = SteadyBandStep<Skipped>(s, ring, i, p, Load2(h + 2 * i), c);
+      Store2(h + 2 * (i - kPipelineDepth), out);
+    }
+  }
+  template <int... Patterns>
+  KERNEL_INLINE void Dispatch(int skipped, int& i, int end,
+                              std::integer_sequence<int, Patterns...>) const {
+    ((skipped == Patterns ? (Run<Patterns>(i, end), true) : false) || ...);
+  }
+};
+
 // The band settings are looked at every this many samples of the high rate (83 us at a host
 // rate of 48 kHz); while a ramp is under way, they are stepped along every kMovingInterval
 // samples, and while a band crossfades, at every sample. In steps of 4, a 20 ms ramp takes 880
@@ -177,10 +232,6 @@ KERNEL_INLINE BandMasks MasksAt(int i, int count, const EqStage::Bypass& b) {
           LaneMask(i, 2, count, b.highShelf), LaneMask(i, 3, count, b.highPass)};
 }
 
-KERNEL_INLINE bool AnyBypassed(const EqStage::Bypass& b) {
-  return b.lowShelf || b.peak || b.highShelf || b.highPass;
-}
-
 KERNEL_INLINE void RunBands(double* h, int count, BandLanes& state, const EqStage& first,
                             BandSmoothing& smoothing) {
   BandLanes s = state; // a local copy the compiler can keep in registers
@@ -189,7 +240,8 @@ KERNEL_INLINE void RunBands(double* h, int count, BandLanes& state, const EqStag
   smoothing.Update(first, 0);
   BandCoefs coefs = LaneCoefs(smoothing.Current());
   EqStage::Bypass bypassed = smoothing.Current().bypassed;
-  bool anyBypass = AnyBypassed(bypassed);
+  int skipped = SkippedFor(bypassed);
+  const SteadyRun steady{h, s, ring, p, coefs};
   const int total = count + kPipelineDepth;
   for (int i = 0; i < total;) {
     const int interval = smoothing.Fading()    ? 1
@@ -199,16 +251,13 @@ KERNEL_INLINE void RunBands(double* h, int count, BandLanes& state, const EqStag
     if (smoothing.Update(first, samples)) {
       coefs = LaneCoefs(smoothing.Current());
       bypassed = smoothing.Current().bypassed;
-      anyBypass = AnyBypassed(bypassed);
+      skipped = SkippedFor(bypassed);
     }
     const int intervalEnd = std::min(total, i + interval);
     while (i < intervalEnd) {
-      if (!anyBypass && i >= kPipelineDepth && i < count) {
-        const int end = std::min(intervalEnd, count);
-        for (; i < end; ++i) {
-          const V2 out = BandStep<false>(s, ring, i, p, Load2(h + 2 * i), coefs, BandMasks{});
-          Store2(h + 2 * (i - kPipelineDepth), out);
-        }
+      if (i >= kPipelineDepth && i < count) {
+        steady.Dispatch(skipped, i, std::min(intervalEnd, count),
+                        std::make_integer_sequence<int, 16>{});
         continue;
       }
       const V2 in = i < count ? Load2(h + 2 * i) : V2{};

@@ -2,7 +2,7 @@
 
 // The engine kernel's vector types and lane helpers. Like every header in
 // kernel/, it is included only by EngineKernel.cpp, the kernel's one
-// translation unit, which builds it twice (plain x86-64 and AVX2 with FMA):
+// translation unit, which builds it three times (plain x86-64, AVX2 with FMA, AVX-512):
 // the helpers are forced inline, so each build gets its own copy.
 
 #ifndef KORVEL_ENGINE_KERNEL_UNIT

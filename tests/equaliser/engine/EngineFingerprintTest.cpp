@@ -121,10 +121,6 @@ const std::map<std::string, uint64_t> kFingerprints = {
     {"x86-64/bypassed-bands/mono", 0x17acdd0a45647340ull},
 };
 
-bool HasAvx2Kernel() {
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-
 [[gnu::target("avx2,fma"), gnu::noinline]] double MultiplyAdd(double a, double b, double c) {
   return a * b + c;
 }
@@ -139,12 +135,14 @@ bool FormsFusedMultiplyAdds() {
   return MultiplyAdd(a, b, c) != 0.0;
 }
 
-TEST(EngineFingerprint, BothKernelsRenderTheRecordedOutputBitForBit) {
+// Every kernel this processor runs; the AVX-512 one renders the AVX2 fingerprints.
+TEST(EngineFingerprint, EveryKernelRendersTheRecordedOutputBitForBit) {
   std::ostringstream mismatches;
   int compared = 0;
-  for (bool avx2 : {true, false}) {
-    if (avx2 && !HasAvx2Kernel()) continue; // this processor runs only the plain kernel
-    const EqEngine::Kernel kernel = avx2 ? EqEngine::Kernel::Automatic : EqEngine::Kernel::Baseline;
+  for (EqEngine::Kernel kernel :
+       {EqEngine::Kernel::Avx512, EqEngine::Kernel::Avx2, EqEngine::Kernel::Baseline}) {
+    if (!EqEngine::KernelSupported(kernel)) continue;
+    const bool avx2 = kernel != EqEngine::Kernel::Baseline;
     for (const Setting& setting : kSettings) {
       for (bool stereo : {true, false}) {
         const bool fused = avx2 && FormsFusedMultiplyAdds();

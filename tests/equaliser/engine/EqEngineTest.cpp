@@ -526,7 +526,8 @@ TEST(EqEngine, NonFiniteInputIsSilencedAndTheChainRecovers) {
   in[11] = inf;
   in[500] = -inf;
   in[3000] = std::nan("");
-  for (EqEngine::Kernel kernel : {EqEngine::Kernel::Automatic, EqEngine::Kernel::Baseline}) {
+  for (EqEngine::Kernel kernel :
+       {EqEngine::Kernel::Avx512, EqEngine::Kernel::Avx2, EqEngine::Kernel::Baseline}) {
     auto poisoned = DefaultEngine();
     auto reference = DefaultEngine();
     for (EqEngine* e : {poisoned.get(), reference.get()}) {
@@ -652,6 +653,9 @@ const int kBlockSizes[] = {512, 1, 13, 64, 4096, 333, 17000};
 
 class MatchesPlainEvaluation : public ::testing::TestWithParam<EqEngine::Kernel> {
 protected:
+  void SetUp() override {
+    if (!EqEngine::KernelSupported(GetParam())) GTEST_SKIP() << "this processor lacks the kernel";
+  }
   // One parameter change, given to the engine and to the plain evaluation alike.
   static void SetBoth(EqEngine& engine, ReferenceEngine& reference, int index, double value) {
     Set(engine, index, value);
@@ -766,10 +770,17 @@ TEST_P(MatchesPlainEvaluation, VanishingInputLeavesRecursiveStatesAtZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, MatchesPlainEvaluation,
-                         ::testing::Values(EqEngine::Kernel::Automatic, EqEngine::Kernel::Baseline),
+                         ::testing::Values(EqEngine::Kernel::Avx512, EqEngine::Kernel::Avx2,
+                                           EqEngine::Kernel::Baseline),
                          [](const auto& info) {
-                           return info.param == EqEngine::Kernel::Automatic ? "Automatic"
-                                                                            : "Baseline";
+                           switch (info.param) {
+                           case EqEngine::Kernel::Avx512:
+                             return "Avx512";
+                           case EqEngine::Kernel::Avx2:
+                             return "Avx2";
+                           default:
+                             return "Baseline";
+                           }
                          });
 
 } // namespace

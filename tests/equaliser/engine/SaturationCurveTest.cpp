@@ -60,6 +60,7 @@ TEST_P(SaturationCurveBuilds, MatchesTheLibraryFunctionsEverywhere) {
   }
   EXPECT_LT(worst, 2e-15);
   EXPECT_EQ(out[0], 0.0);
+  EXPECT_EQ(out[1], 0.0); // of either sign: a mono engine's silent right lanes rely on it
   EXPECT_NEAR(out[13], 0.98307, 5e-6);  // +infinity
   EXPECT_NEAR(out[14], -1.09025, 5e-6); // -infinity
 }
