@@ -36,9 +36,10 @@ struct MovingGains;
 // filter coefficients (a filter's coefficients are computed from its frequency
 // and gain together): a setter that finds another at work leaves its request
 // to it and returns at once, and the request is applied before that other
-// setter returns. Gains and switches are read once per block, filter targets
-// and band switches every 16 samples of the high rate (83 us at a host rate of
-// 48 kHz).
+// setter returns. Gains and switches are read once per block; filter targets
+// and band switches are looked at every 16 samples of the high rate while they
+// stand still (83 us at a host rate of 48 kHz), every 4 while a ramp is under
+// way and at every sample while a band crossfades.
 class EqEngine {
 public:
   // Frames per channel that one pass through the chain handles; longer blocks
