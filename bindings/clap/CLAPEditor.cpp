@@ -4,6 +4,7 @@
 #include "bindings/clap/CLAPWindowVisibility.h"
 #include "editor/PWCornerResizer.h"
 #include "graphics/IGraphics.h"
+#include "platform/window/SharedX11Screen.h"
 #include "platform/window/X11Screen.h"
 
 #include <algorithm>
@@ -14,31 +15,6 @@
 namespace kw = korvel::window;
 
 namespace {
-
-// One X11 screen for every open editor of the module: the editors' window-system layer is the
-// module's current window system, of which there is one.
-struct SharedScreen {
-  std::unique_ptr<kw::X11Screen> screen;
-  int users = 0;
-};
-
-SharedScreen& Shared() {
-  static SharedScreen shared;
-  return shared;
-}
-
-kw::X11Screen* HoldScreen(std::string& error) {
-  SharedScreen& s = Shared();
-  if (!s.screen) s.screen = kw::X11Screen::Open("", error);
-  if (!s.screen) return nullptr;
-  s.users++;
-  return s.screen.get();
-}
-
-void ReleaseScreen() {
-  SharedScreen& s = Shared();
-  if (--s.users == 0) s.screen.reset();
-}
 
 template <typename T>
 const T* HostExtension(const clap_host* host, const char* id) {
@@ -67,7 +43,7 @@ std::unique_ptr<CLAPEditor> CLAPEditor::Create(IPlugCLAP& plug, const clap_host*
   gui->hostGui = HostExtension<clap_host_gui>(host, CLAP_EXT_GUI);
   gui->timers = timers;
   gui->fds = HostExtension<clap_host_posix_fd_support>(host, CLAP_EXT_POSIX_FD_SUPPORT);
-  kw::X11Screen* screen = HoldScreen(error);
+  kw::X11Screen* screen = kw::SharedX11Screen::Hold(error);
   if (!screen) return nullptr;
   gui->screenHeld = true;
   // Half a frame: the editor's own timers fire at most that late.
@@ -94,7 +70,7 @@ CLAPEditor::~CLAPEditor() {
   if (editor) editor->SetHostDensity(0.0);
   if (fd >= 0 && fds && fds->unregister_fd) fds->unregister_fd(host, fd);
   if (timer != CLAP_INVALID_ID) timers->unregister_timer(host, timer);
-  if (screenHeld) ReleaseScreen();
+  if (screenHeld) kw::SharedX11Screen::Release();
 }
 
 bool CLAPEditor::SetParent(unsigned long parent) {
@@ -155,16 +131,16 @@ bool CLAPEditor::SetSize(std::uint32_t width, std::uint32_t height) {
 }
 
 bool CLAPEditor::Show() {
-  SharedScreen& s = Shared();
-  if (!s.screen || window == kw::WindowHandle::None) return false;
-  SetX11WindowShown(*s.screen, window, true);
+  kw::X11Screen* screen = kw::SharedX11Screen::Current();
+  if (screen == nullptr || window == kw::WindowHandle::None) return false;
+  SetX11WindowShown(*screen, window, true);
   return true;
 }
 
 bool CLAPEditor::Hide() {
-  SharedScreen& s = Shared();
-  if (!s.screen || window == kw::WindowHandle::None) return false;
-  SetX11WindowShown(*s.screen, window, false);
+  kw::X11Screen* screen = kw::SharedX11Screen::Current();
+  if (screen == nullptr || window == kw::WindowHandle::None) return false;
+  SetX11WindowShown(*screen, window, false);
   return true;
 }
 
@@ -177,7 +153,7 @@ void CLAPEditor::OnFd(int descriptor, std::uint32_t) {
 }
 
 void CLAPEditor::Dispatch() {
-  if (SharedScreen& s = Shared(); s.screen) s.screen->Dispatch();
+  if (kw::X11Screen* screen = kw::SharedX11Screen::Current()) screen->Dispatch();
   // A host that destroyed its window took ours with it; the host hears the editor is gone.
   if (window != kw::WindowHandle::None && !editor->IsWindowOpen()) {
     window = kw::WindowHandle::None;

@@ -3,6 +3,7 @@
 #include "IPlug/IPlugParameter.h"
 #include "IPlug/PluginEntry.h"
 #include "graphics/IGraphics.h"
+#include "platform/window/SharedX11Screen.h"
 #include "platform/window/X11Screen.h"
 
 #include <cstdio>
@@ -19,37 +20,6 @@ const void* FindFeature(const LV2_Feature* const* features, const char* uri) {
   for (const LV2_Feature* const* f = features; f && *f; ++f)
     if ((*f)->URI && std::strcmp((*f)->URI, uri) == 0) return (*f)->data;
   return nullptr;
-}
-
-// One X11 screen for every open UI of the module: the editors' window-system layer is the
-// module's current window system, of which there is one.
-struct SharedScreen {
-  std::unique_ptr<kw::X11Screen> screen;
-  int users = 0;
-};
-
-// Never destroyed: a host may exit with a UI open, and the screen must not be closed by a static
-// destructor after the records it uses are gone; the process's end closes the connection.
-SharedScreen& Shared() {
-  static SharedScreen& shared = *new SharedScreen;
-  return shared;
-}
-
-kw::X11Screen* HoldScreen(std::string& error) {
-  SharedScreen& s = Shared();
-  if (s.screen && s.screen->ConnectionLost()) {
-    error = "the connection to the X display was lost";
-    return nullptr;
-  }
-  if (!s.screen) s.screen = kw::X11Screen::Open("", error);
-  if (!s.screen) return nullptr;
-  s.users++;
-  return s.screen.get();
-}
-
-void ReleaseScreen() {
-  SharedScreen& s = Shared();
-  if (--s.users == 0) s.screen.reset();
 }
 
 } // namespace
@@ -82,7 +52,7 @@ IPlugLV2UI* IPlugLV2UI::Create(LV2UI_Write_Function write, LV2UI_Controller cont
   ui->resize = static_cast<const LV2UI_Resize*>(FindFeature(features, LV2_UI__resize));
   ui->touch = static_cast<const LV2UI_Touch*>(FindFeature(features, LV2_UI__touch));
   std::string error;
-  if (HoldScreen(error) == nullptr) return fail(error);
+  if (kw::SharedX11Screen::Hold(error) == nullptr) return fail(error);
   ui->screenHeld = true;
   // The instance laid its editor out before any UI existed, at whatever density was current then.
   editor->AdoptScreenDensity();
@@ -99,7 +69,7 @@ IPlugLV2UI::~IPlugLV2UI() {
   if (plug) plug->SetUiLink(nullptr);
   // After the host destroyed its window first, the editor has already closed.
   if (editor && editor->IsWindowOpen()) editor->CloseWindow();
-  if (screenHeld) ReleaseScreen();
+  if (screenHeld) kw::SharedX11Screen::Release();
 }
 
 void IPlugLV2UI::WritePort(int index, float value) {
@@ -122,10 +92,10 @@ void IPlugLV2UI::PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t
 // After the connection to the display is lost the UI is gone for the host, which decides what
 // follows; idle dispatches and paints no more, and cleanup only frees what is left.
 int IPlugLV2UI::Idle() {
-  SharedScreen& s = Shared();
-  if (!s.screen || s.screen->ConnectionLost()) return 1;
-  s.screen->Dispatch();
-  return editor->IsWindowOpen() && !s.screen->ConnectionLost() ? 0 : 1;
+  kw::X11Screen* screen = kw::SharedX11Screen::Current();
+  if (screen == nullptr) return 1;
+  screen->Dispatch();
+  return editor->IsWindowOpen() && !screen->ConnectionLost() ? 0 : 1;
 }
 
 void IPlugLV2UI::ParameterGesture(int index, bool begin) {

@@ -2,45 +2,17 @@
 
 #include "bindings/vst3/IPlugVST3.h"
 #include "graphics/IGraphics.h"
+#include "platform/window/SharedX11Screen.h"
 #include "platform/window/X11Screen.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 using namespace vst3;
 namespace kw = korvel::window;
-
-namespace {
-
-// One X11 screen for every open view of the module: the editors' window-system layer is the
-// module's current window system, of which there is one.
-struct SharedScreen {
-  std::unique_ptr<kw::X11Screen> screen;
-  int users = 0;
-};
-
-SharedScreen& Shared() {
-  static SharedScreen shared;
-  return shared;
-}
-
-kw::X11Screen* HoldScreen() {
-  SharedScreen& s = Shared();
-  std::string error;
-  if (!s.screen) s.screen = kw::X11Screen::Open("", error);
-  if (!s.screen) return nullptr;
-  s.users++;
-  return s.screen.get();
-}
-
-void ReleaseScreen() {
-  SharedScreen& s = Shared();
-  if (--s.users == 0) s.screen.reset();
-}
-
-} // namespace
 
 IPlugVST3View::IPlugVST3View(IPlugVST3& owner) : plug(owner) {
   static_cast<IComponent&>(plug).addRef();
@@ -102,7 +74,8 @@ tresult IPlugVST3View::attached(void* parent, FIDString type) {
           kResultOk ||
       loop == nullptr)
     return kResultFalse;
-  kw::X11Screen* screen = HoldScreen();
+  std::string error;
+  kw::X11Screen* screen = kw::SharedX11Screen::Hold(error);
   if (screen == nullptr) {
     loop->release();
     return kResultFalse;
@@ -137,7 +110,7 @@ void IPlugVST3View::Detach() {
     window = kw::WindowHandle::None;
   }
   if (screenHeld) {
-    ReleaseScreen();
+    kw::SharedX11Screen::Release();
     screenHeld = false;
   }
 }
@@ -200,9 +173,9 @@ void IPlugVST3View::RequestSize(int width, int height) {
 }
 
 void IPlugVST3View::onFDIsSet(linux_loop::FileDescriptor) {
-  if (SharedScreen& s = Shared(); s.screen) s.screen->Dispatch();
+  if (kw::X11Screen* screen = kw::SharedX11Screen::Current()) screen->Dispatch();
 }
 
 void IPlugVST3View::onTimer() {
-  if (SharedScreen& s = Shared(); s.screen) s.screen->Dispatch();
+  if (kw::X11Screen* screen = kw::SharedX11Screen::Current()) screen->Dispatch();
 }
