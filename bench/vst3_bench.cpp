@@ -2,8 +2,8 @@
 // factory (float buffers bound and converted around the engine, or 64-bit buffers handed to it),
 // beside EqEngine::ProcessStereo on the same signal and settings, so the binding's cost is the
 // difference. Stereo, 48 kHz, 512 frames, the default parameters, no parameter changes.
+#include "BindingBench.h"
 #include "TemporaryHome.h"
-#include "equaliser/KorvelEngineMapping.h"
 #include "equaliser/KorvelInfo.h"
 #include "equaliser/KorvelParameters.h"
 #include "equaliser/engine/EqEngine.h"
@@ -19,47 +19,10 @@
 
 namespace {
 
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
-
-// An eighth of a second of noise and tones per channel, played in a loop block by block.
-std::vector<double> MakeSignal(int channel) {
-  const int n = static_cast<int>(kRate) / 8 / kBlock * kBlock;
-  std::vector<double> v(static_cast<std::size_t>(n));
-  std::uint32_t seed = 12345u + static_cast<std::uint32_t>(channel);
-  for (int i = 0; i < n; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
-    v[static_cast<std::size_t>(i)] =
-        0.3 * noise + 0.4 * std::sin(2.0 * M_PI * (220.0 + 110.0 * channel) * i / kRate);
-  }
-  return v;
-}
-
-void Count(benchmark::State& state) {
-  const double frames = static_cast<double>(state.iterations()) * kBlock;
-  state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-  state.counters["realtime_factor"] =
-      benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
-}
-
-void EngineStereo(benchmark::State& state) {
-  EqEngine engine(kRate);
-  for (const ParameterRecord& record : kKorvelParameters)
-    ApplyKorvelParameter(engine, record.index, record.defaultValue);
-  const std::vector<double> inL = MakeSignal(0), inR = MakeSignal(1);
-  std::vector<double> outL(kBlock), outR(kBlock);
-  std::size_t position = 0;
-  for (auto _ : state) {
-    const double* ins[] = {inL.data() + position, inR.data() + position};
-    double* outs[] = {outL.data(), outR.data()};
-    engine.ProcessStereo(ins, outs, kBlock);
-    benchmark::DoNotOptimize(outL.data());
-    benchmark::DoNotOptimize(outR.data());
-    position = (position + kBlock) % inL.size();
-  }
-  Count(state);
-}
+using binding_bench::Count;
+using binding_bench::kBlock;
+using binding_bench::kRate;
+using binding_bench::MakeSignal;
 
 vst3::IPluginFactory* Factory() {
   static vst3::IPluginFactory* factory = [] {
@@ -147,7 +110,7 @@ void Vst3Process(benchmark::State& state) {
   Count(state);
 }
 
-BENCHMARK(EngineStereo);
+BENCHMARK(binding_bench::EngineStereo);
 BENCHMARK(Vst3Process<float>)->Name("Vst3Process32");
 BENCHMARK(Vst3Process<double>)->Name("Vst3Process64");
 
