@@ -114,7 +114,7 @@ void ClapProcessWithEvents(benchmark::State& state) {
   RunClap(state, true);
 }
 
-BENCHMARK(binding_bench::EngineStereo);
+BENCHMARK(binding_bench::EngineStereo)->Name("EngineStereo");
 BENCHMARK(ClapProcess);
 BENCHMARK(ClapProcessWithEvents);
 

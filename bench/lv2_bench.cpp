@@ -75,7 +75,7 @@ void LV2Run(benchmark::State& state) {
   d->cleanup(plugin);
 }
 
-BENCHMARK(binding_bench::EngineStereo);
+BENCHMARK(binding_bench::EngineStereo)->Name("EngineStereo");
 BENCHMARK(LV2Run);
 
 } // namespace

@@ -110,7 +110,7 @@ void Vst3Process(benchmark::State& state) {
   Count(state);
 }
 
-BENCHMARK(binding_bench::EngineStereo);
+BENCHMARK(binding_bench::EngineStereo)->Name("EngineStereo");
 BENCHMARK(Vst3Process<float>)->Name("Vst3Process32");
 BENCHMARK(Vst3Process<double>)->Name("Vst3Process64");
 
