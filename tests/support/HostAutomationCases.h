@@ -6,6 +6,7 @@
 // moves with the static renders of the two values it moves between. Each binding's tests give
 // them a way to make an instance; the worst figure of each case is recorded as a test property
 // (--gtest_output=xml shows them).
+#include "AutomationMotion.h"
 #include "BypassToggle.h"
 #include "host/ResponseFft.h"
 
@@ -32,46 +33,6 @@ public:
   virtual void Render(const float* const* inputs, float* const* outputs, int frames) = 0;
 };
 using PluginFactory = std::function<std::unique_ptr<AutomatedPlugin>(double rate, int channels)>;
-
-// How one parameter moves between a and b over a render.
-enum class Motion {
-  Step,       // a; b from 0.1 s; a again from 0.25 s
-  Ramp25ms,   // a; to b over 25 ms from 0.1 s; back over 25 ms from 0.25 s
-  EveryBlock, // a and b on alternate blocks
-  Toggle,     // a and b, switched every 0.25 s
-  Sweep100ms, // a, to b over 100 ms from 0.2 s, held
-  StillAtA,   // the static renders
-  StillAtB,
-};
-
-inline double LaneValue(Motion m, double a, double b, double t, long block) {
-  const auto ramp = [&](double from, double to, double start, double length) {
-    return from + (to - from) * std::clamp((t - start) / length, 0.0, 1.0);
-  };
-  switch (m) {
-  case Motion::Step:
-    return t >= 0.1 && t < 0.25 ? b : a;
-  case Motion::Ramp25ms:
-    return t < 0.25 ? ramp(a, b, 0.1, 0.025) : ramp(b, a, 0.25, 0.025);
-  case Motion::EveryBlock:
-    return block % 2 ? b : a;
-  case Motion::Toggle:
-    return static_cast<long>(t / 0.25) % 2 ? b : a;
-  case Motion::Sweep100ms:
-    return ramp(a, b, 0.2, 0.1);
-  case Motion::StillAtA:
-    return a;
-  case Motion::StillAtB:
-    break;
-  }
-  return b;
-}
-
-inline const char* MotionName(Motion m) {
-  static const char* const kNames[] = {"step", "25 ms ramp", "every block", "toggle", "sweep",
-                                       "a",    "b"};
-  return kNames[static_cast<int>(m)];
-}
 
 struct Setting {
   const char* name;
@@ -156,10 +117,6 @@ inline Channels From(const Channels& audio, int from) {
     tail.emplace_back(channel.begin() + std::min<std::ptrdiff_t>(from, std::ssize(channel)),
                       channel.end());
   return tail;
-}
-
-inline double Db(double ratio) {
-  return 20.0 * std::log10(ratio);
 }
 
 // Energy of the first channel more than 100 Hz away from `toneHz`, through a Hann window of the
