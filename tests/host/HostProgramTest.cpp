@@ -1,5 +1,6 @@
 // korvel-host end to end: the program run as a user runs it, its files read back.
 
+#include "BlockRender.h"
 #include "DeviceNode.h"
 #include "HostedEditor.h"
 #include "TempDirectory.h"
@@ -343,21 +344,12 @@ std::vector<std::vector<float>> RenderThroughModule(const AudioData& input, int 
                                          input.sampleRate, error);
   EXPECT_TRUE(instance) << error;
   if (!instance) return {};
-  const long long frames = input.Frames();
-  std::vector<std::vector<float>> output(input.channels.size(),
-                                         std::vector<float>(static_cast<std::size_t>(frames)));
-  std::vector<const float*> in(input.channels.size());
-  std::vector<float*> out(input.channels.size());
-  for (long long start = 0; start < frames; start += block) {
-    for (std::size_t c = 0; c < in.size(); ++c) {
-      in[c] = input.channels[c].data() + start;
-      out[c] = output[c].data() + start;
-    }
-    automate(*instance, start);
-    instance->Render(in.data(), out.data(),
-                     static_cast<int>(std::min<long long>(block, frames - start)));
-  }
-  return output;
+  return korvel::test::RenderInBlocks(
+      input.channels, block,
+      [&](long long start, const float* const* in, float* const* out, int frames) {
+        automate(*instance, start);
+        instance->Render(in, out, frames);
+      });
 }
 
 // Sets `name` to `real` in its units, as korvel-host sends a lane's value: only when it changed.

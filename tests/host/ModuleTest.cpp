@@ -2,6 +2,7 @@
 // korvel-host and a host drive it.
 
 #include "AllocationCounter.h"
+#include "BlockRender.h"
 #include "BypassToggle.h"
 #include "HostedEditor.h"
 #include "TemporaryHome.h"
@@ -76,23 +77,12 @@ std::vector<std::vector<float>> Noise(int channels, int frames) {
   return audio;
 }
 
-// Renders `input` in blocks of `block` frames.
-std::vector<std::vector<float>>
-RenderInBlocks(PluginInstance& instance, const std::vector<std::vector<float>>& input, int block) {
-  const int channels = static_cast<int>(input.size());
-  const int frames = static_cast<int>(input[0].size());
-  std::vector<std::vector<float>> output(input.size(),
-                                         std::vector<float>(static_cast<std::size_t>(frames)));
-  std::vector<const float*> in(static_cast<std::size_t>(channels));
-  std::vector<float*> out(static_cast<std::size_t>(channels));
-  for (int start = 0; start < frames; start += block) {
-    for (int c = 0; c < channels; ++c) {
-      in[static_cast<std::size_t>(c)] = input[static_cast<std::size_t>(c)].data() + start;
-      out[static_cast<std::size_t>(c)] = output[static_cast<std::size_t>(c)].data() + start;
-    }
-    instance.Render(in.data(), out.data(), std::min(block, frames - start));
-  }
-  return output;
+// Renders `input` through `instance` in blocks of `block` frames.
+korvel::test::Channels RenderInBlocks(PluginInstance& instance, const korvel::test::Channels& input,
+                                      int block) {
+  return korvel::test::RenderInBlocks(input, block,
+                                      [&](long long, const float* const* in, float* const* out,
+                                          int frames) { instance.Render(in, out, frames); });
 }
 
 TEST_F(KorvelModule, DescribesTwoComponentsWithTheirStemFormatsAndIds) {
@@ -281,7 +271,7 @@ TEST_F(KorvelModule, MasterBypassFadesAndPlaysTheExactDelayedInputOnceFaded) {
         auto instance = Instance(channels, rate);
         Set(*instance, "Output", "-6");
         const PluginInstance::Parameter& bypass = *instance->MasterBypass();
-        const auto output = toggle.Render(
+        const auto output = korvel::test::RenderInBlocks(
             input, block, [&](long long start, const float* const* in, float* const* out, int n) {
               instance->SetNormalized(bypass, toggle.OnAt(start) ? 1.0 : 0.0);
               instance->Render(in, out, n);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BlockRender.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -7,8 +9,6 @@
 #include <vector>
 
 namespace korvel::test {
-
-using Channels = std::vector<std::vector<float>>; // channels x frames
 
 // A bypass switched on and off every `period` seconds over a tone, as a user toggling it does,
 // and what the output must then show: no click, and the exact delayed input while wholly
@@ -55,26 +55,6 @@ struct BypassToggle {
           return n;
     }
     return -1;
-  }
-
-  // Renders `input` in blocks of `block` frames; `render` gets the bypass state, the inputs, the
-  // outputs and the frame count of each block.
-  static Channels Render(
-      const Channels& input, int block,
-      const std::function<void(long long start, const float* const*, float* const*, int)>& render) {
-    const std::size_t frames = input[0].size();
-    Channels output(input.size(), std::vector<float>(frames));
-    std::vector<const float*> in(input.size());
-    std::vector<float*> out(input.size());
-    for (std::size_t start = 0; start < frames; start += static_cast<std::size_t>(block)) {
-      for (std::size_t c = 0; c < input.size(); ++c) {
-        in[c] = input[c].data() + start;
-        out[c] = output[c].data() + start;
-      }
-      render(static_cast<long long>(start), in.data(), out.data(),
-             static_cast<int>(std::min(frames - start, static_cast<std::size_t>(block))));
-    }
-    return output;
   }
 };
 

@@ -70,7 +70,7 @@ inline Channels Play(const PluginFactory& make, const Config& run, const Channel
   for (const Setting& s : fixed)
     plugin->Set(s.name, s.value);
   long block = 0;
-  return BypassToggle::Render(
+  return RenderInBlocks(
       input, run.block, [&](long long start, const float* const* in, float* const* out, int n) {
         plugin->Set(lane.name, LaneValue(lane.motion, lane.a, lane.b,
                                          static_cast<double>(start) / run.rate, block++));

@@ -3,6 +3,7 @@
 // parameter events at their frames, the host's bypass, latency, flush and real-time safety.
 
 #include "AllocationCounter.h"
+#include "BlockRender.h"
 #include "BypassToggle.h"
 #include "ClapTestSupport.h"
 #include "equaliser/KorvelInfo.h"
@@ -77,19 +78,10 @@ protected:
       EXPECT_TRUE(p && instance->ParseValue(*p, settings[i].text, normalized, error)) << error;
       if (p) instance->SetNormalized(*p, normalized);
     }
-    const std::size_t frames = input[0].size();
-    Audio output(input.size(), std::vector<float>(frames));
-    std::vector<const float*> in(input.size());
-    std::vector<float*> out(input.size());
-    for (std::size_t start = 0; start < frames; start += static_cast<std::size_t>(block)) {
-      for (std::size_t c = 0; c < input.size(); ++c) {
-        in[c] = input[c].data() + start;
-        out[c] = output[c].data() + start;
-      }
-      instance->Render(in.data(), out.data(),
-                       static_cast<int>(std::min(frames - start, static_cast<std::size_t>(block))));
-    }
-    return output;
+    return RenderInBlocks(input, block,
+                          [&](long long, const float* const* in, float* const* out, int frames) {
+                            instance->Render(in, out, frames);
+                          });
   }
 };
 

@@ -3,6 +3,7 @@
 // rates it refuses; lv2apply on the bundle.
 
 #include "AllocationCounter.h"
+#include "BlockRender.h"
 #include "BypassToggle.h"
 #include "LV2TestSupport.h"
 #include "equaliser/Korvel.h"
@@ -87,19 +88,10 @@ protected:
       EXPECT_TRUE(p && instance->ParseValue(*p, settings[i].text, normalized, error)) << error;
       if (p) instance->SetNormalized(*p, normalized);
     }
-    const std::size_t frames = input[0].size();
-    Audio output(input.size(), std::vector<float>(frames));
-    std::vector<const float*> in(input.size());
-    std::vector<float*> out(input.size());
-    for (std::size_t start = 0; start < frames; start += static_cast<std::size_t>(block)) {
-      for (std::size_t c = 0; c < input.size(); ++c) {
-        in[c] = input[c].data() + start;
-        out[c] = output[c].data() + start;
-      }
-      instance->Render(in.data(), out.data(),
-                       static_cast<int>(std::min(frames - start, static_cast<std::size_t>(block))));
-    }
-    return output;
+    return RenderInBlocks(input, block,
+                          [&](long long, const float* const* in, float* const* out, int frames) {
+                            instance->Render(in, out, frames);
+                          });
   }
 
   static void Apply(LilvTestInstance& instance, const Setting* settings, std::size_t count) {
@@ -452,7 +444,7 @@ TEST_F(KorvelLV2, EnabledFadesAndPlaysTheExactDelayedInputOnceFaded) {
         const Audio delayed = Delayed(input, Korvel::kLatencySamples);
 
         instance->Set("output", -6.0f);
-        const Audio output = toggle.Render(
+        const Audio output = RenderInBlocks(
             input, block, [&](long long start, const float* const* in, float* const* out, int n) {
               instance->Set("enabled", toggle.OnAt(start) ? 0.0f : 1.0f);
               instance->Run(in, out, static_cast<std::uint32_t>(n));

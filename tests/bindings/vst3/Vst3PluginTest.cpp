@@ -3,6 +3,7 @@
 // sample size, changes at sample offsets, the host's bypass, latency and real-time safety.
 
 #include "AllocationCounter.h"
+#include "BlockRender.h"
 #include "BypassToggle.h"
 #include "IPlug/PluginDescription.h"
 #include "Vst3TestSupport.h"
@@ -79,19 +80,10 @@ protected:
     if (!instance) return {};
     for (const auto& [id, normalized] : values)
       instance->SetNormalized(*instance->FindParameter(std::to_string(id)), normalized);
-    const std::size_t frames = input[0].size();
-    Audio output(input.size(), std::vector<float>(frames));
-    std::vector<const float*> in(input.size());
-    std::vector<float*> out(input.size());
-    for (std::size_t start = 0; start < frames; start += static_cast<std::size_t>(block)) {
-      for (std::size_t c = 0; c < input.size(); ++c) {
-        in[c] = input[c].data() + start;
-        out[c] = output[c].data() + start;
-      }
-      instance->Render(in.data(), out.data(),
-                       static_cast<int>(std::min(frames - start, static_cast<std::size_t>(block))));
-    }
-    return output;
+    return RenderInBlocks(input, block,
+                          [&](long long, const float* const* in, float* const* out, int frames) {
+                            instance->Render(in, out, frames);
+                          });
   }
 
   static void Apply(Vst3Instance& instance, const std::vector<std::pair<ParamID, double>>& values) {
@@ -398,7 +390,7 @@ TEST_F(KorvelVst3, TheHostsBypassFadesAndPlaysTheExactDelayedInputOnceFaded) {
 
         std::vector<std::vector<double>> wideIn(input.size(), std::vector<double>(512));
         std::vector<std::vector<double>> wideOut = wideIn;
-        const Audio output = BypassToggle::Render(
+        const Audio output = RenderInBlocks(
             input, 512, [&](long long start, const float* const* in, float* const* out, int n) {
               instance->SetNormalized(kBypassId, toggle.OnAt(start) ? 1.0 : 0.0);
               if (!sample64) {
