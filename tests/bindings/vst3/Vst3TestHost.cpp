@@ -298,24 +298,11 @@ Vst3Instance::~Vst3Instance() {
 
 void Vst3Instance::Process(float* const* in, float* const* out, int frames,
                            ParameterChanges* changes) {
-  if (changes) Flush();
   AudioBusBuffers inBus{};
-  inBus.numChannels = channels;
   inBus.channelBuffers32 = const_cast<float**>(in);
   AudioBusBuffers outBus{};
-  outBus.numChannels = channels;
   outBus.channelBuffers32 = const_cast<float**>(out);
-  ProcessData data{};
-  data.processMode = kRealtime;
-  data.symbolicSampleSize = kSample32;
-  data.numSamples = frames;
-  data.numInputs = 1;
-  data.numOutputs = 1;
-  data.inputs = &inBus;
-  data.outputs = &outBus;
-  data.inputParameterChanges = changes ? changes : &pending;
-  processor->process(data);
-  if (!changes) pending.Clear();
+  ProcessBuses(inBus, outBus, kSample32, frames, changes);
 }
 
 void Vst3Instance::Flush() {
@@ -329,16 +316,23 @@ void Vst3Instance::Flush() {
 
 void Vst3Instance::Process64(double* const* in, double* const* out, int frames,
                              ParameterChanges* changes) {
-  if (changes) Flush();
   AudioBusBuffers inBus{};
-  inBus.numChannels = channels;
   inBus.channelBuffers64 = const_cast<double**>(in);
   AudioBusBuffers outBus{};
-  outBus.numChannels = channels;
   outBus.channelBuffers64 = const_cast<double**>(out);
+  ProcessBuses(inBus, outBus, kSample64, frames, changes);
+}
+
+// One process call over the two buses, with `changes` or else the values set since the last
+// call; changes of its own come after those pending values, which are flushed first.
+void Vst3Instance::ProcessBuses(AudioBusBuffers& inBus, AudioBusBuffers& outBus, int32 sampleSize,
+                                int frames, ParameterChanges* changes) {
+  if (changes) Flush();
+  inBus.numChannels = channels;
+  outBus.numChannels = channels;
   ProcessData data{};
   data.processMode = kRealtime;
-  data.symbolicSampleSize = kSample64;
+  data.symbolicSampleSize = sampleSize;
   data.numSamples = frames;
   data.numInputs = 1;
   data.numOutputs = 1;

@@ -190,6 +190,8 @@ public:
 
 private:
   Vst3Instance() = default;
+  void ProcessBuses(vst3::AudioBusBuffers& inBus, vst3::AudioBusBuffers& outBus,
+                    vst3::int32 sampleSize, int frames, ParameterChanges* changes);
   vst3::IComponent* component = nullptr;
   vst3::IAudioProcessor* processor = nullptr;
   vst3::IEditController* controller = nullptr;
