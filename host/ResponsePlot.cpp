@@ -341,6 +341,100 @@ bool WriteSurface(const std::string& path, ResponsePlot::Format format, int widt
   return true;
 }
 
+// The picture's background and the plot area's darker panel; for either kind of layout.
+template <typename Axes>
+void PaintFrame(cairo_t* cr, const EditorSkin& skin, const Axes& layout) {
+  cairo_set_source(cr, skin.baseColorPattern);
+  cairo_paint(cr);
+  cairo_set_source(cr, skin.nearBlack);
+  cairo_rectangle(cr, layout.left, layout.top, layout.right - layout.left,
+                  layout.bottom - layout.top);
+  cairo_fill(cr);
+}
+
+// A level line every 6 dB (every 1 dB would crowd), on whole decibels, and the axes' names.
+void DrawLevelGrid(cairo_t* cr, const EditorSkin& skin, const ResponsePlot::LevelLayout& layout) {
+  UseFont(cr, skin.TextFont(), kLabelSize);
+  const double step = layout.highLevel - layout.lowLevel > 30.0 ? 6.0 : 3.0;
+  for (double level = std::ceil(layout.lowLevel / step) * step; level <= layout.highLevel + 1e-9;
+       level += step) {
+    const double x = std::round(layout.X(level)) + 0.5;
+    SetColor(cr, kGridColor, 0.14);
+    cairo_move_to(cr, x, layout.top);
+    cairo_line_to(cr, x, layout.bottom);
+    cairo_stroke(cr);
+    cairo_set_source(cr, skin.labelText);
+    Text(cr, DbLabel(level), x, layout.bottom + 20, 0.5);
+  }
+  cairo_set_source(cr, skin.labelText);
+  Text(cr, "dB", layout.left - 8, layout.top - 10, 1.0);
+  Text(cr, "input level, dBFS", layout.right, layout.bottom + 38, 1.0);
+}
+
+constexpr double kDash[] = {6.0, 4.0};
+
+// 1 % as a dashed line across, and where THD reaches it (`reached`, when finite) as a line up.
+void DrawOnePercentMark(cairo_t* cr, const EditorSkin& skin,
+                        const ResponsePlot::LevelLayout& layout, double reached) {
+  cairo_set_dash(cr, kDash, 2, 0.0);
+  SetColor(cr, kGridColor, 0.6);
+  const double onePercentY = std::round(layout.Y(kOnePercentDb)) + 0.5;
+  cairo_move_to(cr, layout.left, onePercentY);
+  cairo_line_to(cr, layout.right, onePercentY);
+  cairo_stroke(cr);
+  if (std::isfinite(reached)) {
+    const double x = std::round(layout.X(reached)) + 0.5;
+    cairo_move_to(cr, x, layout.top);
+    cairo_line_to(cr, x, layout.bottom);
+    cairo_stroke(cr);
+  }
+  cairo_set_dash(cr, nullptr, 0, 0.0);
+  cairo_set_source(cr, skin.white);
+  Text(cr, PercentLabel(kOnePercentDb), layout.right - 8, onePercentY - 6, 1.0);
+}
+
+Rgb ThdColor(const EditorSkin& skin) {
+  return CurveColor(skin, 0);
+}
+
+// THD+N dashed over THD, so it shows where the noise adds nothing and the two coincide.
+void DrawLevelCurves(cairo_t* cr, const EditorSkin& skin, const ResponsePlot::LevelLayout& layout,
+                     const std::vector<ResponseLevelSweep::Point>& points) {
+  cairo_save(cr);
+  cairo_rectangle(cr, layout.left, layout.top, layout.right - layout.left,
+                  layout.bottom - layout.top);
+  cairo_clip(cr);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_width(cr, kMagnitudeWidth);
+  SetColor(cr, ThdColor(skin));
+  DrawLevelCurve(cr, layout, points, false);
+  cairo_set_dash(cr, kDash, 2, 0.0);
+  cairo_set_line_width(cr, kMagnitudeWidth - 0.5);
+  SetColor(cr, kCompareColor);
+  DrawLevelCurve(cr, layout, points, true);
+  cairo_set_dash(cr, nullptr, 0, 0.0);
+  cairo_restore(cr);
+}
+
+void DrawLevelLegend(cairo_t* cr, const EditorSkin& skin, const ResponsePlot::LevelLayout& layout,
+                     double reached) {
+  char marker[96];
+  if (std::isfinite(reached))
+    std::snprintf(marker, sizeof marker, "THD reaches 1 %% at %.1f dBFS", reached);
+  else
+    std::snprintf(marker, sizeof marker, "THD stays below 1 %%");
+  UseFont(cr, skin.TextFont(), kSettingsSize);
+  const double boxX = layout.left + 10, boxY = layout.top + 10;
+  cairo_set_source_rgba(cr, skin.baseColor.r, skin.baseColor.g, skin.baseColor.b, 0.85);
+  cairo_rectangle(cr, boxX, boxY, 300, kSettingsSize * 1.35 * 3 + 10);
+  cairo_fill(cr);
+  DrawLegend(cr, skin, {"THD", "THD+N"}, {ThdColor(skin), kCompareColor}, boxX + 200,
+             boxY + 5 + kSettingsSize);
+  cairo_set_source(cr, skin.white);
+  Text(cr, marker, boxX + 8, boxY + 5 + kSettingsSize * 2.35, 0.0);
+}
+
 } // namespace
 
 double ResponsePlot::Layout::X(double hz) const {
@@ -403,12 +497,7 @@ void ResponsePlot::Draw(cairo_t* cr, const EditorSkin& skin, const std::vector<C
                         const std::string& caption, double width, double height) {
   const Layout layout = LayoutFor(curves, width, height);
   cairo_save(cr);
-  cairo_set_source(cr, skin.baseColorPattern);
-  cairo_paint(cr);
-  cairo_set_source(cr, skin.nearBlack);
-  cairo_rectangle(cr, layout.left, layout.top, layout.right - layout.left,
-                  layout.bottom - layout.top);
-  cairo_fill(cr);
+  PaintFrame(cr, skin, layout);
   DrawGrid(cr, skin, layout);
   DrawCurves(cr, skin, layout, curves);
   DrawSettings(cr, skin, layout, curves);
@@ -550,81 +639,15 @@ void ResponsePlot::DrawLevels(cairo_t* cr, const EditorSkin& skin,
                               const std::string& caption, double width, double height) {
   const LevelLayout layout = LevelLayoutFor(points, width, height);
   cairo_save(cr);
-  cairo_set_source(cr, skin.baseColorPattern);
-  cairo_paint(cr);
-  cairo_set_source(cr, skin.nearBlack);
-  cairo_rectangle(cr, layout.left, layout.top, layout.right - layout.left,
-                  layout.bottom - layout.top);
-  cairo_fill(cr);
+  PaintFrame(cr, skin, layout);
   DrawDbGrid(cr, skin, layout);
-  // A level line every 6 dB (every 1 dB would crowd), on whole decibels.
-  UseFont(cr, skin.TextFont(), kLabelSize);
-  const double step = layout.highLevel - layout.lowLevel > 30.0 ? 6.0 : 3.0;
-  for (double level = std::ceil(layout.lowLevel / step) * step; level <= layout.highLevel + 1e-9;
-       level += step) {
-    const double x = std::round(layout.X(level)) + 0.5;
-    SetColor(cr, kGridColor, 0.14);
-    cairo_move_to(cr, x, layout.top);
-    cairo_line_to(cr, x, layout.bottom);
-    cairo_stroke(cr);
-    cairo_set_source(cr, skin.labelText);
-    Text(cr, DbLabel(level), x, layout.bottom + 20, 0.5);
-  }
-  cairo_set_source(cr, skin.labelText);
-  Text(cr, "dB", layout.left - 8, layout.top - 10, 1.0);
-  Text(cr, "input level, dBFS", layout.right, layout.bottom + 38, 1.0);
-
-  // 1 % as a dashed line across, and where THD reaches it as a line up.
-  const double dash[] = {6.0, 4.0};
-  cairo_set_dash(cr, dash, 2, 0.0);
-  SetColor(cr, kGridColor, 0.6);
-  const double onePercentY = std::round(layout.Y(kOnePercentDb)) + 0.5;
-  cairo_move_to(cr, layout.left, onePercentY);
-  cairo_line_to(cr, layout.right, onePercentY);
-  cairo_stroke(cr);
+  DrawLevelGrid(cr, skin, layout);
   const double reached = ResponseLevelSweep::OnePercentLevel(points);
-  if (std::isfinite(reached)) {
-    const double x = std::round(layout.X(reached)) + 0.5;
-    cairo_move_to(cr, x, layout.top);
-    cairo_line_to(cr, x, layout.bottom);
-    cairo_stroke(cr);
-  }
-  cairo_set_dash(cr, nullptr, 0, 0.0);
-  cairo_set_source(cr, skin.white);
-  Text(cr, PercentLabel(kOnePercentDb), layout.right - 8, onePercentY - 6, 1.0);
-
-  cairo_save(cr);
-  cairo_rectangle(cr, layout.left, layout.top, layout.right - layout.left,
-                  layout.bottom - layout.top);
-  cairo_clip(cr);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  // THD+N dashed over THD, so it shows where the noise adds nothing and the two coincide.
-  const Rgb thd = CurveColor(skin, 0), thdNoise = kCompareColor;
-  cairo_set_line_width(cr, kMagnitudeWidth);
-  SetColor(cr, thd);
-  DrawLevelCurve(cr, layout, points, false);
-  cairo_set_dash(cr, dash, 2, 0.0);
-  cairo_set_line_width(cr, kMagnitudeWidth - 0.5);
-  SetColor(cr, thdNoise);
-  DrawLevelCurve(cr, layout, points, true);
-  cairo_set_dash(cr, nullptr, 0, 0.0);
-  cairo_restore(cr);
-
-  char marker[96];
-  if (std::isfinite(reached))
-    std::snprintf(marker, sizeof marker, "THD reaches 1 %% at %.1f dBFS", reached);
-  else
-    std::snprintf(marker, sizeof marker, "THD stays below 1 %%");
-  UseFont(cr, skin.TextFont(), kSettingsSize);
-  const double boxX = layout.left + 10, boxY = layout.top + 10;
-  cairo_set_source_rgba(cr, skin.baseColor.r, skin.baseColor.g, skin.baseColor.b, 0.85);
-  cairo_rectangle(cr, boxX, boxY, 300, kSettingsSize * 1.35 * 3 + 10);
-  cairo_fill(cr);
-  DrawLegend(cr, skin, {"THD", "THD+N"}, {thd, thdNoise}, boxX + 200, boxY + 5 + kSettingsSize);
-  cairo_set_source(cr, skin.white);
-  Text(cr, marker, boxX + 8, boxY + 5 + kSettingsSize * 2.35, 0.0);
+  DrawOnePercentMark(cr, skin, layout, reached);
+  DrawLevelCurves(cr, skin, layout, points);
+  DrawLevelLegend(cr, skin, layout, reached);
   UseFont(cr, skin.HeadlineFont(), kTitleSize);
+  cairo_set_source(cr, skin.white);
   Text(cr, caption, layout.left, layout.top - 14, 0.0);
   cairo_restore(cr);
 }
