@@ -6,6 +6,7 @@
 #include "BypassToggle.h"
 #include "HostedEditor.h"
 #include "TemporaryHome.h"
+#include "TestNoise.h"
 #include "bindings/aax/IPlugAAX_CIPlugParameters.h"
 #include "equaliser/Korvel.h"
 #include "host/PluginInstance.h"
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <new>
-#include <random>
 #include <span>
 #include <sys/mman.h>
 #include <thread>
@@ -26,6 +26,7 @@
 namespace {
 
 using korvel::test::AllocationCounter;
+using korvel::test::Noise;
 using korvel::test::TemporaryHome;
 
 constexpr AAX_CTypeID kKorv = AAX_FourCC("Korv");
@@ -64,18 +65,6 @@ protected:
   TemporaryHome home;
   std::unique_ptr<PluginModule> module;
 };
-
-// Seeded noise, the same on every run.
-std::vector<std::vector<float>> Noise(int channels, int frames) {
-  std::mt19937 random(1234);
-  std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
-  std::vector<std::vector<float>> audio(static_cast<std::size_t>(channels),
-                                        std::vector<float>(static_cast<std::size_t>(frames)));
-  for (auto& channel : audio)
-    for (float& s : channel)
-      s = sample(random);
-  return audio;
-}
 
 // Renders `input` through `instance` in blocks of `block` frames.
 korvel::test::Channels RenderInBlocks(PluginInstance& instance, const korvel::test::Channels& input,

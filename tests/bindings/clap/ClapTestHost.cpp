@@ -4,7 +4,6 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <random>
 
 namespace korvel::test {
 
@@ -342,17 +341,6 @@ bool ClapTestPlugin::Load(const std::vector<std::uint8_t>& bytes, std::size_t pi
         return static_cast<std::int64_t>(n);
       }};
   return Extension<clap_plugin_state>(CLAP_EXT_STATE)->load(plugin, &stream);
-}
-
-Audio Noise(int channels, int frames, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
-  Audio audio(static_cast<std::size_t>(channels),
-              std::vector<float>(static_cast<std::size_t>(frames)));
-  for (auto& channel : audio)
-    for (float& s : channel)
-      s = sample(random);
-  return audio;
 }
 
 } // namespace korvel::test

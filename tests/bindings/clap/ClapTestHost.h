@@ -5,6 +5,7 @@
 // host's main and audio threads would (activate, process with parameter events, flush, state,
 // the editor's timers and descriptors), recording everything the plug-in asks of it.
 
+#include "TestNoise.h"
 #include "platform/clap/ClapExtensions.h"
 
 #include <cstdint>
@@ -156,8 +157,5 @@ private:
   bool active = false;
   std::uint32_t maxFrames = 0;
 };
-
-// Seeded noise at half scale, the same on every run.
-Audio Noise(int channels, int frames, unsigned seed = 1234);
 
 } // namespace korvel::test

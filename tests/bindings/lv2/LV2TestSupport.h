@@ -2,10 +2,10 @@
 
 #include "LilvTestHost.h"
 #include "TemporaryHome.h"
+#include "TestNoise.h"
 
 #include <gtest/gtest.h>
 #include <memory>
-#include <random>
 
 namespace korvel::test {
 
@@ -24,17 +24,5 @@ protected:
   TemporaryHome home;
   LilvTestHost host{KORVEL_LV2_PATH};
 };
-
-// Seeded noise at half scale, the same on every run.
-inline Audio Noise(int channels, int frames, unsigned seed = 1234) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
-  Audio audio(static_cast<std::size_t>(channels),
-              std::vector<float>(static_cast<std::size_t>(frames)));
-  for (auto& channel : audio)
-    for (float& s : channel)
-      s = sample(random);
-  return audio;
-}
 
 } // namespace korvel::test

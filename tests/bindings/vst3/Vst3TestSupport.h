@@ -1,12 +1,12 @@
 #pragma once
 
 #include "TemporaryHome.h"
+#include "TestNoise.h"
 #include "Vst3TestHost.h"
 #include "equaliser/KorvelInfo.h"
 
 #include <gtest/gtest.h>
 #include <memory>
-#include <random>
 
 namespace korvel::test {
 
@@ -38,18 +38,6 @@ protected:
   TemporaryHome home;
   std::unique_ptr<Vst3Module> module;
 };
-
-// Seeded noise at half scale, the same on every run.
-inline Audio Noise(int channels, int frames, unsigned seed = 1234) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
-  Audio audio(static_cast<std::size_t>(channels),
-              std::vector<float>(static_cast<std::size_t>(frames)));
-  for (auto& channel : audio)
-    for (float& s : channel)
-      s = sample(random);
-  return audio;
-}
 
 inline void ExpectSameAudio(const Audio& actual, const Audio& expected, const char* what) {
   ASSERT_EQ(actual.size(), expected.size()) << what;
