@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModuleReference.h"
 #include "host/EditorSession.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
@@ -9,13 +10,6 @@
 #include <string>
 
 namespace korvel::test {
-
-// The real module, loaded quietly as korvel-host loads it; null with the reason otherwise.
-inline std::unique_ptr<PluginModule> LoadKorvelModule(std::string& error,
-                                                      PluginModule::Options options = {}) {
-  options.quiet = true;
-  return PluginModule::Load(KORVEL_MODULE_PATH, options, error);
-}
 
 // The editor's size in pixels at each screen density it is tested at; below 96 dpi it keeps
 // its 96 dpi size.

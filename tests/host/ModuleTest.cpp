@@ -27,6 +27,7 @@ namespace {
 
 using korvel::test::AllocationCounter;
 using korvel::test::Noise;
+using korvel::test::RenderInBlocks;
 using korvel::test::TemporaryHome;
 
 constexpr AAX_CTypeID kKorv = AAX_FourCC("Korv");
@@ -65,14 +66,6 @@ protected:
   TemporaryHome home;
   std::unique_ptr<PluginModule> module;
 };
-
-// Renders `input` through `instance` in blocks of `block` frames.
-korvel::test::Channels RenderInBlocks(PluginInstance& instance, const korvel::test::Channels& input,
-                                      int block) {
-  return korvel::test::RenderInBlocks(input, block,
-                                      [&](long long, const float* const* in, float* const* out,
-                                          int frames) { instance.Render(in, out, frames); });
-}
 
 TEST_F(KorvelModule, DescribesTwoComponentsWithTheirStemFormatsAndIds) {
   const HostCollection& collection = module->Collection();
@@ -260,7 +253,7 @@ TEST_F(KorvelModule, MasterBypassFadesAndPlaysTheExactDelayedInputOnceFaded) {
         auto instance = Instance(channels, rate);
         Set(*instance, "Output", "-6");
         const PluginInstance::Parameter& bypass = *instance->MasterBypass();
-        const auto output = korvel::test::RenderInBlocks(
+        const auto output = RenderInBlocks(
             input, block, [&](long long start, const float* const* in, float* const* out, int n) {
               instance->SetNormalized(bypass, toggle.OnAt(start) ? 1.0 : 0.0);
               instance->Render(in, out, n);

@@ -3,9 +3,9 @@
 // parameter events at their frames, the host's bypass, latency, flush and real-time safety.
 
 #include "AllocationCounter.h"
-#include "BlockRender.h"
 #include "BypassToggle.h"
 #include "ClapTestSupport.h"
+#include "ModuleReference.h"
 #include "equaliser/KorvelInfo.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
@@ -48,15 +48,6 @@ std::vector<ParamEvent> AtStart(const Setting* settings, std::size_t count) {
 
 const std::vector<ParamEvent> kAudible = AtStart(kAudibleSettings, std::size(kAudibleSettings));
 
-void ExpectSameAudio(const Audio& actual, const Audio& expected, const std::string& what) {
-  ASSERT_EQ(actual.size(), expected.size()) << what;
-  for (std::size_t c = 0; c < expected.size(); ++c) {
-    ASSERT_EQ(actual[c].size(), expected[c].size()) << what;
-    for (std::size_t s = 0; s < expected[c].size(); ++s)
-      ASSERT_EQ(actual[c][s], expected[c][s]) << what << ": channel " << c << " frame " << s;
-  }
-}
-
 class KorvelClap : public ClapTest {
 protected:
   // The same settings through the AAX-shaped module at `rate`, in blocks of `block` frames.
@@ -64,24 +55,15 @@ protected:
                                    const Setting* settings = kAudibleSettings,
                                    std::size_t count = std::size(kAudibleSettings)) {
     std::string error;
-    PluginModule::Options options;
-    options.quiet = true;
-    auto aax = PluginModule::Load(KORVEL_MODULE_PATH, options, error);
+    auto aax = LoadKorvelModule(error);
     EXPECT_TRUE(aax) << error;
     if (!aax) return {};
     auto instance = PluginInstance::Create(*aax, static_cast<int>(input.size()), rate, error);
     EXPECT_TRUE(instance) << error;
     if (!instance) return {};
-    for (std::size_t i = 0; i < count; ++i) {
-      const PluginInstance::Parameter* p = instance->FindParameter(settings[i].name);
-      double normalized = 0.0;
-      EXPECT_TRUE(p && instance->ParseValue(*p, settings[i].text, normalized, error)) << error;
-      if (p) instance->SetNormalized(*p, normalized);
-    }
-    return RenderInBlocks(input, block,
-                          [&](long long, const float* const* in, float* const* out, int frames) {
-                            instance->Render(in, out, frames);
-                          });
+    for (std::size_t i = 0; i < count; ++i)
+      SetFromText(*instance, settings[i].name, settings[i].text);
+    return RenderInBlocks(*instance, input, block);
   }
 };
 

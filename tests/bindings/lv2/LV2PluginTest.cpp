@@ -3,9 +3,9 @@
 // rates it refuses; lv2apply on the bundle.
 
 #include "AllocationCounter.h"
-#include "BlockRender.h"
 #include "BypassToggle.h"
 #include "LV2TestSupport.h"
+#include "ModuleReference.h"
 #include "equaliser/Korvel.h"
 #include "equaliser/KorvelParameters.h"
 #include "host/AudioFile.h"
@@ -74,36 +74,20 @@ protected:
   Audio RenderThroughModule(const Audio& input, const Setting* settings, std::size_t count,
                             int block) {
     std::string error;
-    PluginModule::Options options;
-    options.quiet = true;
-    auto module = PluginModule::Load(KORVEL_MODULE_PATH, options, error);
+    auto module = LoadKorvelModule(error);
     EXPECT_TRUE(module) << error;
     if (!module) return {};
     auto instance = PluginInstance::Create(*module, static_cast<int>(input.size()), 48000.0, error);
     EXPECT_TRUE(instance) << error;
     if (!instance) return {};
-    for (std::size_t i = 0; i < count; ++i) {
-      const PluginInstance::Parameter* p = instance->FindParameter(settings[i].name);
-      double normalized = 0.0;
-      EXPECT_TRUE(p && instance->ParseValue(*p, settings[i].text, normalized, error)) << error;
-      if (p) instance->SetNormalized(*p, normalized);
-    }
-    return RenderInBlocks(input, block,
-                          [&](long long, const float* const* in, float* const* out, int frames) {
-                            instance->Render(in, out, frames);
-                          });
+    for (std::size_t i = 0; i < count; ++i)
+      SetFromText(*instance, settings[i].name, settings[i].text);
+    return RenderInBlocks(*instance, input, block);
   }
 
   static void Apply(LilvTestInstance& instance, const Setting* settings, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
       instance.Set(settings[i].symbol, settings[i].port);
-  }
-
-  static void ExpectSameAudio(const Audio& actual, const Audio& expected, const char* what) {
-    ASSERT_EQ(actual.size(), expected.size()) << what;
-    for (std::size_t c = 0; c < expected.size(); ++c)
-      for (std::size_t s = 0; s < expected[c].size(); ++s)
-        ASSERT_EQ(actual[c][s], expected[c][s]) << what << ": channel " << c << " frame " << s;
   }
 
   std::string NodeText(const LilvNode* node) { return node ? lilv_node_as_string(node) : ""; }

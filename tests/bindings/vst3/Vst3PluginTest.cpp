@@ -3,9 +3,9 @@
 // sample size, changes at sample offsets, the host's bypass, latency and real-time safety.
 
 #include "AllocationCounter.h"
-#include "BlockRender.h"
 #include "BypassToggle.h"
 #include "IPlug/PluginDescription.h"
+#include "ModuleReference.h"
 #include "Vst3TestSupport.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
@@ -46,9 +46,7 @@ protected:
   void SetUp() override {
     Vst3Test::SetUp();
     std::string error;
-    PluginModule::Options options;
-    options.quiet = true;
-    aax = PluginModule::Load(KORVEL_MODULE_PATH, options, error);
+    aax = LoadKorvelModule(error);
     ASSERT_TRUE(aax) << error;
   }
 
@@ -80,10 +78,7 @@ protected:
     if (!instance) return {};
     for (const auto& [id, normalized] : values)
       instance->SetNormalized(*instance->FindParameter(std::to_string(id)), normalized);
-    return RenderInBlocks(input, block,
-                          [&](long long, const float* const* in, float* const* out, int frames) {
-                            instance->Render(in, out, frames);
-                          });
+    return RenderInBlocks(*instance, input, block);
   }
 
   static void Apply(Vst3Instance& instance, const std::vector<std::pair<ParamID, double>>& values) {

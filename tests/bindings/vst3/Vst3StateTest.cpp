@@ -2,6 +2,7 @@
 // module and korvel-host read), the controller state the editor's scale; damaged states are
 // refused and change nothing.
 
+#include "ModuleReference.h"
 #include "Vst3TestSupport.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"

@@ -39,13 +39,4 @@ protected:
   std::unique_ptr<Vst3Module> module;
 };
 
-inline void ExpectSameAudio(const Audio& actual, const Audio& expected, const char* what) {
-  ASSERT_EQ(actual.size(), expected.size()) << what;
-  for (std::size_t c = 0; c < expected.size(); ++c) {
-    ASSERT_EQ(actual[c].size(), expected[c].size()) << what;
-    for (std::size_t s = 0; s < expected[c].size(); ++s)
-      ASSERT_EQ(actual[c][s], expected[c][s]) << what << ": channel " << c << " frame " << s;
-  }
-}
-
 } // namespace korvel::test
