@@ -3,6 +3,7 @@
 // whole.
 
 #include "ClapTestSupport.h"
+#include "ModuleReference.h"
 #include "host/AudioFile.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
@@ -34,9 +35,7 @@ protected:
 
   std::unique_ptr<PluginInstance> AaxInstance(std::unique_ptr<PluginModule>& aax) {
     std::string error;
-    PluginModule::Options options;
-    options.quiet = true;
-    aax = PluginModule::Load(KORVEL_MODULE_PATH, options, error);
+    aax = LoadKorvelModule(error);
     EXPECT_TRUE(aax) << error;
     if (!aax) return nullptr;
     auto instance = PluginInstance::Create(*aax, 2, 48000.0, error);

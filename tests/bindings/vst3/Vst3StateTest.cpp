@@ -120,9 +120,7 @@ TEST_F(KorvelVst3State, TheComponentStateIsTheModulesChunk) {
 
   // The AAX-shaped module takes it as its chunk and sounds the same.
   std::string error;
-  PluginModule::Options options;
-  options.quiet = true;
-  auto aax = PluginModule::Load(KORVEL_MODULE_PATH, options, error);
+  auto aax = LoadKorvelModule(error);
   ASSERT_TRUE(aax) << error;
   auto aaxInstance = PluginInstance::Create(*aax, 2, 48000.0, error);
   ASSERT_TRUE(aaxInstance) << error;
