@@ -10,7 +10,7 @@
 #endif
 
 #include "equaliser/engine/BandFilters.h"
-#include "equaliser/engine/VectorMath.h"
+#include "equaliser/engine/kernel/VectorMath.h"
 
 #include <cstdint>
 

@@ -4,14 +4,30 @@
 // processing kernels: the library functions work one sample at a time. Both
 // are accurate to about one unit in the last place, so kernels using them stay
 // within rounding of the plain evaluation with std::atan and std::exp.
-// Everything is forced inline so each kernel gets code for its own
-// instruction set.
+// Everything is forced inline and private to each of the kernel's translation
+// units, so each gets code for its own instruction set.
+
+#ifndef KORVEL_ENGINE_KERNEL_UNIT
+#error "a private header of the engine kernel, included only by its translation units"
+#endif
 
 #include <cstdint>
 
+#define KORVEL_ALWAYS_INLINE [[gnu::always_inline]] inline
+
+namespace {
 namespace vector_math {
 
-#define KORVEL_ALWAYS_INLINE [[gnu::always_inline]] inline
+// a * b + c: rounded once where the build has fused multiply-adds (four lanes), else twice.
+// The kernel is compiled without contraction, so these are the only fused operations in it,
+// the same in every loop that evaluates the curve.
+template <typename V>
+KORVEL_ALWAYS_INLINE V MulAdd(V a, V b, V c) {
+#ifdef __FMA__
+  if constexpr (sizeof(V) == 32) return __builtin_ia32_vfmaddpd256(a, b, c);
+#endif
+  return a * b + c;
+}
 
 template <typename V>
 using MaskOf = decltype(V{} < V{});
@@ -71,36 +87,29 @@ KORVEL_ALWAYS_INLINE AtanReduced<V> AtanReduce(V x) {
 template <typename V>
 KORVEL_ALWAYS_INLINE V AtanRatio(V z) {
   const V zz = z * z;
-  const V p = (((-8.750608600031904122785e-1 * zz - 1.615753718733365076637e1) * zz -
-                7.500855792314704667340e1) *
-                   zz -
-               1.228866684490136173410e2) *
-                  zz -
-              6.485021904942025371773e1;
-  const V q = ((((zz + 2.485846490142306297962e1) * zz + 1.650270098316988542046e2) * zz +
-                4.328810604912902668951e2) *
-                   zz +
-               4.853903996359136964868e2) *
-                  zz +
-              1.945506571482613964425e2;
+  const V zero = V{} * 0.0;
+  V p = MulAdd(zero - 8.750608600031904122785e-1, zz, zero - 1.615753718733365076637e1);
+  p = MulAdd(p, zz, zero - 7.500855792314704667340e1);
+  p = MulAdd(p, zz, zero - 1.228866684490136173410e2);
+  p = MulAdd(p, zz, zero - 6.485021904942025371773e1);
+  V q = zz + 2.485846490142306297962e1;
+  q = MulAdd(q, zz, zero + 1.650270098316988542046e2);
+  q = MulAdd(q, zz, zero + 4.328810604912902668951e2);
+  q = MulAdd(q, zz, zero + 4.853903996359136964868e2);
+  q = MulAdd(q, zz, zero + 1.945506571482613964425e2);
   return zz * p / q;
 }
 
 template <typename V>
 KORVEL_ALWAYS_INLINE V AtanFinish(const AtanReduced<V>& r, V ratio) {
-  return r.base + ((r.z * ratio + r.z) + r.extra);
-}
-
-template <typename V>
-KORVEL_ALWAYS_INLINE V Atan(V x) {
-  const AtanReduced<V> r = AtanReduce(x);
-  return AtanFinish(r, AtanRatio(r.z));
+  return r.base + (MulAdd(r.z, ratio, r.z) + r.extra);
 }
 
 // e^x for |x| below about 700: x = n ln 2 + r with |r| <= ln 2 / 2, a Taylor
 // polynomial of degree 13 for e^r (truncation error below 1e-17) and 2^n
 // from its bits. Split like Atan: ExpReduce gives r and n + 1.5 * 2^52 (whose
-// low bits hold n), ExpFinish the result.
+// low bits hold n), ExpFinish the result as e^r and 2^n, whose product the
+// caller takes (the curve fuses it into its numerator and denominator).
 inline constexpr double kExpRoundingShift = 6755399441055744.0; // 1.5 * 2^52
 
 template <typename V>
@@ -108,41 +117,43 @@ KORVEL_ALWAYS_INLINE V ExpReduce(V x, V& shifted) {
   constexpr double kLog2e = 1.4426950408889634074;
   constexpr double kLn2Hi = 6.93145751953125e-1;
   constexpr double kLn2Lo = 1.42860682030941723212e-6;
-  shifted = x * kLog2e + kExpRoundingShift;
+  const V zero = V{} * 0.0;
+  shifted = MulAdd(x, zero + kLog2e, zero + kExpRoundingShift);
   const V n = shifted - kExpRoundingShift;
-  return (x - n * kLn2Hi) - n * kLn2Lo;
+  return MulAdd(n, zero - kLn2Lo, MulAdd(n, zero - kLn2Hi, x));
 }
 
 template <typename V>
-KORVEL_ALWAYS_INLINE V ExpFinish(V r, V shifted) {
+struct ExpParts {
+  V mantissa; // e^r
+  V scale;    // 2^n
+};
+
+template <typename V>
+KORVEL_ALWAYS_INLINE ExpParts<V> ExpFinish(V r, V shifted) {
   using I = MaskOf<V>;
   // Estrin's scheme: the same polynomial as Horner's, in a quarter of its latency.
+  const V zero = V{} * 0.0;
   const V r2 = r * r;
   const V r4 = r2 * r2;
   const V r8 = r4 * r4;
   const V q0 = 1.0 + r;
-  const V q1 = 0.5 + r * (1.0 / 6.0);
-  const V q2 = 1.0 / 24.0 + r * (1.0 / 120.0);
-  const V q3 = 1.0 / 720.0 + r * (1.0 / 5040.0);
-  const V q4 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
-  const V q5 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
-  const V q6 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
-  const V s0 = q0 + q1 * r2;
-  const V s1 = q2 + q3 * r2;
-  const V s2 = q4 + q5 * r2;
-  const V p = (s0 + s1 * r4) + (s2 + q6 * r4) * r8;
+  const V q1 = MulAdd(r, zero + 1.0 / 6.0, zero + 0.5);
+  const V q2 = MulAdd(r, zero + 1.0 / 120.0, zero + 1.0 / 24.0);
+  const V q3 = MulAdd(r, zero + 1.0 / 5040.0, zero + 1.0 / 720.0);
+  const V q4 = MulAdd(r, zero + 1.0 / 362880.0, zero + 1.0 / 40320.0);
+  const V q5 = MulAdd(r, zero + 1.0 / 39916800.0, zero + 1.0 / 3628800.0);
+  const V q6 = MulAdd(r, zero + 1.0 / 6227020800.0, zero + 1.0 / 479001600.0);
+  const V s0 = MulAdd(q1, r2, q0);
+  const V s1 = MulAdd(q3, r2, q2);
+  const V s2 = MulAdd(q5, r2, q4);
+  const V p = MulAdd(MulAdd(q6, r4, s2), r8, MulAdd(s1, r4, s0));
   const V shiftBits = V{} + kExpRoundingShift;
   const I exponent =
       (__builtin_bit_cast(I, shifted) - __builtin_bit_cast(I, shiftBits) + std::int64_t{1023})
       << 52;
-  return p * __builtin_bit_cast(V, exponent);
-}
-
-template <typename V>
-KORVEL_ALWAYS_INLINE V Exp(V x) {
-  V shifted;
-  const V r = ExpReduce(x, shifted);
-  return ExpFinish(r, shifted);
+  return {p, __builtin_bit_cast(V, exponent)};
 }
 
 } // namespace vector_math
+} // namespace

@@ -1,22 +1,19 @@
-// The kernel's one translation unit: the private headers in kernel/ hold its
-// parts, forced inline, and this file builds the chain from them three times,
-// for plain x86-64, for AVX2 with FMA and for AVX-512.
+#pragma once
 
-// The kernel's helpers pass vectors by value only between forced-inline
-// functions, so no call with the changed vector ABI is ever made.
-#pragma GCC diagnostic ignored "-Wpsabi"
+// The kernel's whole chain, built from the parts in this folder: included once by each of the
+// kernel's translation units (EngineKernelBaseline.cpp, EngineKernelAvx2.cpp,
+// EngineKernelAvx512.cpp), each compiled for its own instruction set, so the helpers, all
+// forced inline, are compiled three times.
 
-#include "equaliser/engine/EngineKernel.h"
+#ifndef KORVEL_ENGINE_KERNEL_UNIT
+#error "a private header of the engine kernel, included only by its translation units"
+#endif
 
 #include "equaliser/engine/DcBlocker.h"
+#include "equaliser/engine/EngineKernel.h"
 #include "equaliser/engine/EqStage.h"
 #include "equaliser/engine/Oversampler.h"
-#include "equaliser/engine/SaturationCurve.h"
 #include "equaliser/engine/TransientShaper.h"
-
-#include <algorithm>
-
-#define KORVEL_ENGINE_KERNEL_UNIT
 #include "equaliser/engine/kernel/BandPipeline.h"
 #include "equaliser/engine/kernel/DcMix.h"
 #include "equaliser/engine/kernel/DownsamplingPipeline.h"
@@ -24,6 +21,8 @@
 #include "equaliser/engine/kernel/Lanes.h"
 #include "equaliser/engine/kernel/TransientPipeline.h"
 #include "equaliser/engine/kernel/UpsamplingPipeline.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -190,16 +189,3 @@ KERNEL_INLINE void KernelBody(const EngineKernelJob& job) {
 }
 
 } // namespace
-
-void RunEngineKernelBaseline(const EngineKernelJob& job) {
-  KernelBody(job);
-}
-
-[[gnu::target("avx2,fma")]] void RunEngineKernelAvx2(const EngineKernelJob& job) {
-  KernelBody(job);
-}
-
-[[gnu::target("avx512f,avx512vl,avx2,fma")]] void
-RunEngineKernelAvx512(const EngineKernelJob& job) {
-  KernelBody(job);
-}
