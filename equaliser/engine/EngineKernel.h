@@ -37,8 +37,6 @@ struct EngineKernelJob {
   BandSmoothing* bands;
   double* work;   // at least 2 * kKernelChunkFrames doubles
   double* buffer; // kKernelBufferSize doubles: the 4x signal, the saturation branch, the rings
-  // The saturation curve built for the same instruction set as the kernel.
-  void (*saturationCurve)(double* out, const double* in, int count);
 };
 
 inline constexpr int kKernelChunkFrames = 512;

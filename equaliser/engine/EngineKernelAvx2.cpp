@@ -7,12 +7,11 @@
 #define KORVEL_ENGINE_KERNEL_UNIT
 #include "equaliser/engine/kernel/KernelBody.h"
 #include "equaliser/engine/SaturationCurve.h"
-#include "equaliser/engine/kernel/CurvePasses.h"
 
 void RunEngineKernelAvx2(const EngineKernelJob& job) {
   KernelBody(job);
 }
 
 void SaturationCurveAvx2(double* out, const double* in, int count) {
-  CurvePasses<V4>(out, in, count);
+  RunCurve(out, in, count);
 }

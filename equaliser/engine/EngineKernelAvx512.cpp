@@ -6,7 +6,12 @@
 
 #define KORVEL_ENGINE_KERNEL_UNIT
 #include "equaliser/engine/kernel/KernelBody.h"
+#include "equaliser/engine/SaturationCurve.h"
 
 void RunEngineKernelAvx512(const EngineKernelJob& job) {
   KernelBody(job);
+}
+
+void SaturationCurveAvx512(double* out, const double* in, int count) {
+  RunCurve(out, in, count);
 }

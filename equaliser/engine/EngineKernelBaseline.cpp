@@ -7,12 +7,11 @@
 #define KORVEL_ENGINE_KERNEL_UNIT
 #include "equaliser/engine/kernel/KernelBody.h"
 #include "equaliser/engine/SaturationCurve.h"
-#include "equaliser/engine/kernel/CurvePasses.h"
 
 void RunEngineKernelBaseline(const EngineKernelJob& job) {
   KernelBody(job);
 }
 
 void SaturationCurveBaseline(double* out, const double* in, int count) {
-  CurvePasses<V2>(out, in, count);
+  RunCurve(out, in, count);
 }

@@ -1,7 +1,6 @@
 #include "equaliser/engine/EqEngine.h"
 
 #include "equaliser/engine/EngineKernel.h"
-#include "equaliser/engine/SaturationCurve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -354,20 +353,15 @@ void EqEngine::Run(EngineKernelJob& job, int n) {
   }
 }
 
-// The AVX-512 kernel keeps the AVX2 curve, whose contractions into fused multiply-adds it must
-// round like.
 void EqEngine::RunKernel(EngineKernelJob& job) {
   switch (kernelInUse.load(std::memory_order_relaxed)) {
   case Kernel::Avx512:
-    job.saturationCurve = SaturationCurveAvx2;
     RunEngineKernelAvx512(job);
     break;
   case Kernel::Avx2:
-    job.saturationCurve = SaturationCurveAvx2;
     RunEngineKernelAvx2(job);
     break;
   default:
-    job.saturationCurve = SaturationCurveBaseline;
     RunEngineKernelBaseline(job);
   }
 }

@@ -91,4 +91,24 @@ KORVEL_ALWAYS_INLINE void CurvePasses(double* out, const double* in, int count) 
   }
 }
 
+// The curve in this build's widest vector: eight lanes with AVX-512, four with AVX2, two on
+// plain x86-64. Every width runs the same operations lane for lane, so all give the same bits.
+#if defined(__AVX512F__)
+using CurveVector = double __attribute__((vector_size(64)));
+#elif defined(__AVX2__)
+using CurveVector = double __attribute__((vector_size(32)));
+#else
+using CurveVector = double __attribute__((vector_size(16)));
+#endif
+
+// The build's curve over count samples, a multiple of 4: the widest vector where it fits, four
+// lanes for the rest.
+KORVEL_ALWAYS_INLINE void RunCurve(double* out, const double* in, int count) {
+  constexpr int kLanes = sizeof(CurveVector) / sizeof(double);
+  const int wide = count - count % kLanes;
+  CurvePasses<CurveVector>(out, in, wide);
+  if constexpr (kLanes > 4)
+    CurvePasses<double __attribute__((vector_size(32)))>(out + wide, in + wide, count - wide);
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include "equaliser/engine/Oversampler.h"
 #include "equaliser/engine/TransientShaper.h"
 #include "equaliser/engine/kernel/BandPipeline.h"
+#include "equaliser/engine/kernel/CurvePasses.h"
 #include "equaliser/engine/kernel/DcMix.h"
 #include "equaliser/engine/kernel/DownsamplingPipeline.h"
 #include "equaliser/engine/kernel/HalfBandPipeline.h"
@@ -43,12 +44,11 @@ KERNEL_INLINE void RunDrive(double* work, const double* left, const double* righ
 // through it. The right lanes run on silence, so their samples are zeros, whose curve is zero
 // again; and the only place a right lane meets the left one is the transient detector, which
 // takes their magnitudes, so the sign of those zeros never matters.
-KERNEL_INLINE void RunMonoCurve(double* branch, const double* h, int high,
-                                void (*curve)(double*, const double*, int)) {
+KERNEL_INLINE void RunMonoCurve(double* branch, const double* h, int high) {
   double* left = branch + high;
   for (int j = 0; j < high; ++j)
     left[j] = h[2 * j];
-  curve(branch, left, high);
+  RunCurve(branch, left, high);
   // Spread out from the end, so every value is read before its slot is written.
   for (int j = high - 1; j >= 0; --j) {
     branch[2 * j + 1] = 0.0;
@@ -125,9 +125,9 @@ KERNEL_INLINE void RunChunks(KernelState& s, const EngineKernelJob& job) {
     RunUpsampling(h, job.work, frames, up1, up2);
     RunBands(h, high, bands, *job.firstStage[0], *job.bands);
     if (right)
-      job.saturationCurve(branch, h, 2 * high);
+      RunCurve(branch, h, 2 * high);
     else
-      RunMonoCurve(branch, h, high, job.saturationCurve);
+      RunMonoCurve(branch, h, high);
     const DownsamplingChunk chunk{job.output[0] + start,
                                   job.output[1] ? job.output[1] + start : nullptr,
                                   h,

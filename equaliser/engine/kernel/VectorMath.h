@@ -23,6 +23,9 @@ namespace vector_math {
 // the same in every loop that evaluates the curve.
 template <typename V>
 KORVEL_ALWAYS_INLINE V MulAdd(V a, V b, V c) {
+#ifdef __AVX512F__
+  if constexpr (sizeof(V) == 64) return __builtin_ia32_vfmaddpd512_mask(a, b, c, 0xff, 4);
+#endif
 #ifdef __FMA__
   if constexpr (sizeof(V) == 32) return __builtin_ia32_vfmaddpd256(a, b, c);
 #endif
@@ -37,7 +40,7 @@ using MaskOf = decltype(V{} < V{});
 // x86-64 lacks the 64-bit compares the conditional would be lowered to.
 template <typename V>
 KORVEL_ALWAYS_INLINE V Select(MaskOf<V> mask, V a, V b) {
-  if constexpr (sizeof(V) == 32) {
+  if constexpr (sizeof(V) >= 32) {
     return mask ? a : b;
   } else {
     using I = MaskOf<V>;

@@ -2,7 +2,9 @@
 
 #include "equaliser/engine/SaturateBlock.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
@@ -41,12 +43,18 @@ std::vector<double> WideInputs() {
 
 using Curve = void (*)(double*, const double*, int);
 
+bool Runs(Curve curve) {
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  if (curve == SaturationCurveAvx2) return avx2;
+  if (curve == SaturationCurveAvx512)
+    return avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+  return true;
+}
+
 class SaturationCurveBuilds : public ::testing::TestWithParam<Curve> {};
 
 TEST_P(SaturationCurveBuilds, MatchesTheLibraryFunctionsEverywhere) {
-  if (GetParam() == SaturationCurveAvx2 &&
-      !(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")))
-    GTEST_SKIP() << "no AVX2/FMA on this processor";
+  if (!Runs(GetParam())) GTEST_SKIP() << "this processor lacks the build's instructions";
   const std::vector<double> in = WideInputs();
   std::vector<double> out(in.size());
   GetParam()(out.data(), in.data(), static_cast<int>(in.size()));
@@ -66,9 +74,7 @@ TEST_P(SaturationCurveBuilds, MatchesTheLibraryFunctionsEverywhere) {
 }
 
 TEST_P(SaturationCurveBuilds, InPlace) {
-  if (GetParam() == SaturationCurveAvx2 &&
-      !(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")))
-    GTEST_SKIP() << "no AVX2/FMA on this processor";
+  if (!Runs(GetParam())) GTEST_SKIP() << "this processor lacks the build's instructions";
   std::vector<double> v = WideInputs();
   v.resize(1000);
   std::vector<double> separate(v.size());
@@ -78,9 +84,26 @@ TEST_P(SaturationCurveBuilds, InPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SaturationCurveBuilds,
-                         ::testing::Values(SaturationCurveBaseline, SaturationCurveAvx2),
+                         ::testing::Values(SaturationCurveBaseline, SaturationCurveAvx2,
+                                           SaturationCurveAvx512),
                          [](const auto& info) {
-                           return info.param == SaturationCurveBaseline ? "Baseline" : "Avx2";
+                           return info.param == SaturationCurveBaseline ? "Baseline"
+                                  : info.param == SaturationCurveAvx2   ? "Avx2"
+                                                                        : "Avx512";
                          });
+
+// Eight lanes and four round alike, so the AVX-512 kernel renders what the AVX2 kernel does;
+// a count that is no multiple of 8 sends the last four samples through four lanes.
+TEST(SaturationCurve, Avx512AgreesWithAvx2BitForBit) {
+  if (!Runs(SaturationCurveAvx512)) GTEST_SKIP() << "no AVX-512 on this processor";
+  std::vector<double> in = WideInputs();
+  in.resize(in.size() - in.size() % 8 - 4);
+  std::vector<double> wide(in.size()), narrow(in.size());
+  SaturationCurveAvx512(wide.data(), in.data(), static_cast<int>(in.size()));
+  SaturationCurveAvx2(narrow.data(), in.data(), static_cast<int>(in.size()));
+  for (size_t i = 0; i < in.size(); ++i)
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(wide[i]), std::bit_cast<std::uint64_t>(narrow[i]))
+        << "input " << in[i];
+}
 
 } // namespace
