@@ -3,7 +3,7 @@
 // The saturation branch's DC blocker and its mix into the filtered signal.
 
 #ifndef KORVEL_ENGINE_KERNEL_UNIT
-#error "a private header of the engine kernel, included only by EngineKernel.cpp"
+#error "a private header of the engine kernel, included only by its translation units"
 #endif
 
 #include "equaliser/engine/kernel/Lanes.h"
@@ -12,7 +12,7 @@ namespace {
 
 // The DC blocker on the saturation branch and the mix into the filtered
 // signal, one two-channel sample at a time. The curve itself has no recursion
-// and runs beforehand over the whole chunk (SaturationCurve).
+// and runs beforehand over the whole chunk (CurvePasses).
 struct DcMix {
   V2 coef, x, y;
   double mix, dry;

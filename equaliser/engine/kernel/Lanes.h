@@ -1,12 +1,12 @@
 #pragma once
 
 // The engine kernel's vector types and lane helpers. Like every header in
-// kernel/, it is included only by EngineKernel.cpp, the kernel's one
-// translation unit, which builds it three times (plain x86-64, AVX2 with FMA, AVX-512):
-// the helpers are forced inline, so each build gets its own copy.
+// kernel/, it is included only by the kernel's three translation units (plain
+// x86-64, AVX2 with FMA, AVX-512), each compiled for its instruction set: the
+// helpers are forced inline and in an unnamed namespace, so each build gets its own copy.
 
 #ifndef KORVEL_ENGINE_KERNEL_UNIT
-#error "a private header of the engine kernel, included only by EngineKernel.cpp"
+#error "a private header of the engine kernel, included only by its translation units"
 #endif
 
 #include "equaliser/engine/BandFilters.h"

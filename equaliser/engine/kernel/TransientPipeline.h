@@ -4,7 +4,7 @@
 // frame being filtered, gains in blocks, the gain applied in registers.
 
 #ifndef KORVEL_ENGINE_KERNEL_UNIT
-#error "a private header of the engine kernel, included only by EngineKernel.cpp"
+#error "a private header of the engine kernel, included only by its translation units"
 #endif
 
 #include "equaliser/engine/TransientShaper.h"
