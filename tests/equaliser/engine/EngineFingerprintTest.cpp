@@ -121,21 +121,9 @@ const std::map<std::string, uint64_t> kFingerprints = {
     {"x86-64/bypassed-bands/mono", 0x17acdd0a45647340ull},
 };
 
-[[gnu::target("avx2,fma"), gnu::noinline]] double MultiplyAdd(double a, double b, double c) {
-  return a * b + c;
-}
-
-// The AVX2 saturation curve gets fused multiply-adds only where the compiler
-// optimises enough to form them (not at the sanitizer build's -O1); without
-// them the AVX2 kernel rounds exactly like the plain one. This probe, built
-// with the curve's options, tells which build this is: a fused (1 + e)(1 - e) - 1
-// keeps the -e^2 that a rounded product loses.
-bool FormsFusedMultiplyAdds() {
-  volatile double a = 1.0 + 0x1p-30, b = 1.0 - 0x1p-30, c = -1.0;
-  return MultiplyAdd(a, b, c) != 0.0;
-}
-
-// Every kernel this processor runs; the AVX-512 one renders the AVX2 fingerprints.
+// Every kernel this processor runs; the AVX-512 one renders the AVX2 fingerprints. The curve's
+// fused multiply-adds are written out, so the AVX2 and AVX-512 kernels give those bytes at
+// every optimisation level, the sanitizer builds' included.
 TEST(EngineFingerprint, EveryKernelRendersTheRecordedOutputBitForBit) {
   std::ostringstream mismatches;
   int compared = 0;
@@ -145,8 +133,7 @@ TEST(EngineFingerprint, EveryKernelRendersTheRecordedOutputBitForBit) {
     const bool avx2 = kernel != EqEngine::Kernel::Baseline;
     for (const Setting& setting : kSettings) {
       for (bool stereo : {true, false}) {
-        const bool fused = avx2 && FormsFusedMultiplyAdds();
-        const std::string name = std::string(fused ? "avx2" : "x86-64") + "/" + setting.name +
+        const std::string name = std::string(avx2 ? "avx2" : "x86-64") + "/" + setting.name +
                                  (stereo ? "/stereo" : "/mono");
         const auto expected = kFingerprints.find(name);
         for (const auto& [blockName, blocks] : kBlocks) {
