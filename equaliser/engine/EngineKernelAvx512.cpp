@@ -1,8 +1,9 @@
-// The engine kernel built for AVX-512 (F and VL: 32 vector registers); the build gives this file its instruction set.
+// The engine kernel built for AVX-512 (F and VL: 32 vector registers); the build gives this file
+// its instruction set.
 
 #define KORVEL_ENGINE_KERNEL_UNIT
-#include "equaliser/engine/kernel/KernelBody.h"
 #include "equaliser/engine/SaturationCurve.h"
+#include "equaliser/engine/kernel/KernelBody.h"
 
 void RunEngineKernelAvx512(const EngineKernelJob& job) {
   KernelBody(job);

@@ -1,8 +1,8 @@
 // The engine kernel built for plain x86-64 (SSE2); the build gives this file its instruction set.
 
 #define KORVEL_ENGINE_KERNEL_UNIT
-#include "equaliser/engine/kernel/KernelBody.h"
 #include "equaliser/engine/SaturationCurve.h"
+#include "equaliser/engine/kernel/KernelBody.h"
 
 void RunEngineKernelBaseline(const EngineKernelJob& job) {
   KernelBody(job);
