@@ -1,7 +1,8 @@
 // peers_bench: Korvel's LV2 build beside the plug-ins a user would pick instead, each
 // loaded through lilv and run on the same 60 s stereo signal at 48 kHz in blocks of 512
 // frames, with every control at its default value. Google Benchmark times each plug-in
-// (5 repetitions unless told otherwise); then many instances of Korvel, x42 fil4 and Calf's
+// (5 repetitions unless told otherwise, the plug-ins' repetitions interleaved in random order,
+// so a change in the shared machine's load falls on all of them alike); then many instances of Korvel, x42 fil4 and Calf's
 // equaliser take turns at 64-frame blocks on one core, which tells how many fit in 70 % of
 // it. The tables (nanoseconds per frame, minimum, median and maximum of the repetitions,
 // realtime factors, instances per core, with the processor, the pinning and the date) follow
@@ -502,12 +503,13 @@ std::string ManyName(const Peer& peer) {
 // Both tables, as Markdown.
 std::string Tables(const std::vector<Peer>& peers, const std::vector<Peer>& many,
                    const std::vector<std::string>& missing, const TableReporter& reporter,
-                   int repetitions) {
+                   int repetitions, bool interleaved) {
   std::ostringstream out;
   char line[512];
   out << "Processor: " << Processor() << "; pinning: " << Pinning() << "; " << UtcDate()
       << ".\n48 kHz, 60 s of stereo noise and tones in 512-frame blocks, " << repetitions
-      << " repetitions; ns per frame (a mono plug-in's frames are mono).\n\n"
+      << (interleaved ? " repetitions interleaved in random order" : " repetitions")
+      << "; ns per frame (a mono plug-in's frames are mono).\n\n"
       << "| plug-in | settings | ns per frame, min | median | max | realtime factor |\n"
       << "|---|---|---|---|---|---|\n";
   auto status = [&](const std::string& name) -> const TableReporter::Figures* {
@@ -567,7 +569,8 @@ bool Option(int& i, int argc, char** argv, const char* name, std::string& value)
 int main(int argc, char** argv) {
   // Later flags win, so a --benchmark_repetitions given on the command line replaces this one.
   static char defaultRepetitions[] = "--benchmark_repetitions=5";
-  std::vector<char*> benchmarkArgs = {argv[0], defaultRepetitions};
+  static char interleaved[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> benchmarkArgs = {argv[0], defaultRepetitions, interleaved};
   std::vector<Peer> peers;
   std::string lv2Path;
   std::string table = std::string(KORVEL_SOURCE_DIR) + "/bench/peers/results.md";
@@ -658,9 +661,13 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   int repetitions = 5;
-  for (const char* arg : benchmarkArgs)
+  bool interleaving = true;
+  for (const char* arg : benchmarkArgs) {
     std::sscanf(arg, "--benchmark_repetitions=%d", &repetitions);
-  const std::string tables = Tables(peers, many, missing, reporter, repetitions);
+    if (std::strncmp(arg, "--benchmark_enable_random_interleaving=", 39) == 0)
+      interleaving = std::strcmp(arg + 39, "true") == 0;
+  }
+  const std::string tables = Tables(peers, many, missing, reporter, repetitions, interleaving);
   std::printf("\n%s", tables.c_str());
   std::ofstream file(table);
   file << tables;
