@@ -368,15 +368,12 @@ int LevelSweep(const PluginModule& module, const ResponseOptions& options,
     return Fail("cannot write " + options.picture + ": " + error);
   if (!outputs.Commit(LevelCsv(points), error)) return Fail(error);
 
-  const double reached = ResponseLevelSweep::OnePercentLevel(points);
-  char result[96];
-  if (std::isfinite(reached))
-    std::snprintf(result, sizeof result, "THD reaches 1 %% at %.1f dBFS", reached);
-  else
-    std::snprintf(result, sizeof result, "THD stays below 1 %%");
+  const std::string result =
+      ResponseLevelSweep::OnePercentText(ResponseLevelSweep::OnePercentLevel(points));
   std::fprintf(Results(), "level sweep at %.0f Hz from %g to %g dBFS, %zu levels, %s: %s%s%s\n",
-               options.atHz, points.front().levelDb, points.back().levelDb, points.size(), result,
-               options.picture.c_str(), options.csv.empty() ? "" : ", ", options.csv.c_str());
+               options.atHz, points.front().levelDb, points.back().levelDb, points.size(),
+               result.c_str(), options.picture.c_str(), options.csv.empty() ? "" : ", ",
+               options.csv.c_str());
   return kOk;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -117,4 +118,11 @@ double ResponseLevelSweep::OnePercentLevel(const std::vector<Point>& points) {
     return a.levelDb + (b.levelDb - a.levelDb) * (kOnePercentDb - a.thdDb) / (b.thdDb - a.thdDb);
   }
   return std::numeric_limits<double>::quiet_NaN();
+}
+
+std::string ResponseLevelSweep::OnePercentText(double level) {
+  if (!std::isfinite(level)) return "THD stays below 1 %";
+  char text[64];
+  std::snprintf(text, sizeof text, "THD reaches 1 %% at %.1f dBFS", level);
+  return text;
 }

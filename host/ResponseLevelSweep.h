@@ -37,4 +37,6 @@ public:
   // The lowest level at which THD reaches 1 % (-40 dB), interpolated between the steps; NaN
   // when it stays below 1 % throughout.
   static double OnePercentLevel(const std::vector<Point>& points);
+  // That level as the plot's legend and the command's summary line say it.
+  static std::string OnePercentText(double level);
 };

@@ -170,14 +170,21 @@ void DrawPhase(cairo_t* cr, const ResponsePlot::Layout& layout,
   cairo_stroke(cr);
 }
 
-void DrawCurves(cairo_t* cr, const EditorSkin& skin, const ResponsePlot::Layout& layout,
-                const std::vector<ResponsePlot::Curve>& curves) {
+// Saves the context and clips it to the plot area, joins and caps rounded for the curves; the
+// caller restores it.
+template <typename PlotLayout>
+void BeginCurves(cairo_t* cr, const PlotLayout& layout) {
   cairo_save(cr);
   cairo_rectangle(cr, layout.left, layout.top, layout.right - layout.left,
                   layout.bottom - layout.top);
   cairo_clip(cr);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+}
+
+void DrawCurves(cairo_t* cr, const EditorSkin& skin, const ResponsePlot::Layout& layout,
+                const std::vector<ResponsePlot::Curve>& curves) {
+  BeginCurves(cr, layout);
   // Phases first, so the magnitudes lie on top.
   for (std::size_t c = 0; c < curves.size(); ++c) {
     SetColor(cr, CurveColor(skin, c), kPhaseAlpha);
@@ -400,12 +407,7 @@ Rgb ThdColor(const EditorSkin& skin) {
 // THD+N dashed over THD, so it shows where the noise adds nothing and the two coincide.
 void DrawLevelCurves(cairo_t* cr, const EditorSkin& skin, const ResponsePlot::LevelLayout& layout,
                      const std::vector<ResponseLevelSweep::Point>& points) {
-  cairo_save(cr);
-  cairo_rectangle(cr, layout.left, layout.top, layout.right - layout.left,
-                  layout.bottom - layout.top);
-  cairo_clip(cr);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  BeginCurves(cr, layout);
   cairo_set_line_width(cr, kMagnitudeWidth);
   SetColor(cr, ThdColor(skin));
   DrawLevelCurve(cr, layout, points, false);
@@ -419,11 +421,7 @@ void DrawLevelCurves(cairo_t* cr, const EditorSkin& skin, const ResponsePlot::Le
 
 void DrawLevelLegend(cairo_t* cr, const EditorSkin& skin, const ResponsePlot::LevelLayout& layout,
                      double reached) {
-  char marker[96];
-  if (std::isfinite(reached))
-    std::snprintf(marker, sizeof marker, "THD reaches 1 %% at %.1f dBFS", reached);
-  else
-    std::snprintf(marker, sizeof marker, "THD stays below 1 %%");
+  const std::string marker = ResponseLevelSweep::OnePercentText(reached);
   UseFont(cr, skin.TextFont(), kSettingsSize);
   const double boxX = layout.left + 10, boxY = layout.top + 10;
   cairo_set_source_rgba(cr, skin.baseColor.r, skin.baseColor.g, skin.baseColor.b, 0.85);
@@ -579,12 +577,7 @@ void ResponsePlot::DrawHarmonics(cairo_t* cr, const EditorSkin& skin, const Layo
   Text(cr, "Harmonics against the fundamental, at the fundamental's frequency", layout.left,
        layout.top - 10, 0.0);
 
-  cairo_save(cr);
-  cairo_rectangle(cr, layout.left, layout.top, layout.right - layout.left,
-                  layout.bottom - layout.top);
-  cairo_clip(cr);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  BeginCurves(cr, layout);
   cairo_set_line_width(cr, kMagnitudeWidth - 0.75);
   std::vector<std::string> names;
   std::vector<Rgb> colors;
