@@ -2,18 +2,25 @@
 
 namespace {
 
-constexpr ParameterRecord Level(KorvelParameter index, const char* name, const char* symbol,
+// A record's identity: its index, the names hosts and people see, and its group.
+constexpr ParameterRecord Named(KorvelParameter index, const char* name, const char* symbol,
                                 const char* hostId, const char* group) {
   ParameterRecord r;
   r.index = index;
   r.name = name;
   r.symbol = symbol;
   r.hostId = hostId;
+  r.group = group;
+  return r;
+}
+
+constexpr ParameterRecord Level(KorvelParameter index, const char* name, const char* symbol,
+                                const char* hostId, const char* group) {
+  ParameterRecord r = Named(index, name, symbol, hostId, group);
   r.minValue = -12.0;
   r.maxValue = 12.0;
   r.step = 0.1;
   r.unit = "dB";
-  r.group = group;
   return r;
 }
 
@@ -21,33 +28,23 @@ constexpr ParameterRecord Frequency(KorvelParameter index, const char* name, con
                                     const char* hostId, double defaultValue, double minValue,
                                     double maxValue, double step, const char* unit,
                                     const char* group) {
-  ParameterRecord r;
-  r.index = index;
-  r.name = name;
-  r.symbol = symbol;
-  r.hostId = hostId;
+  ParameterRecord r = Named(index, name, symbol, hostId, group);
   r.defaultValue = defaultValue;
   r.minValue = minValue;
   r.maxValue = maxValue;
   r.step = step;
   r.unit = unit;
   r.logarithmic = true;
-  r.group = group;
   return r;
 }
 
 constexpr ParameterRecord Switch(KorvelParameter index, const char* name, const char* symbol,
                                  const char* hostId, const char* group) {
-  ParameterRecord r;
-  r.index = index;
-  r.name = name;
-  r.symbol = symbol;
-  r.hostId = hostId;
+  ParameterRecord r = Named(index, name, symbol, hostId, group);
   r.kind = ParameterKind::Bool;
   r.step = 1.0;
   r.offText = "Off";
   r.onText = "On";
-  r.group = group;
   return r;
 }
 
@@ -59,13 +56,8 @@ constexpr ParameterRecord MidFrequency() {
 }
 
 constexpr ParameterRecord SoftTran() {
-  ParameterRecord r;
-  r.index = kSoftTran;
-  r.name = "Soft Tran";
-  r.symbol = "soft_tran";
-  r.hostId = "16";
+  ParameterRecord r = Named(kSoftTran, "Soft Tran", "soft_tran", "16", "Output");
   r.step = 0.1;
-  r.group = "Output";
   return r;
 }
 
