@@ -31,6 +31,15 @@ inline std::vector<double> MakeSignal(int channel) {
   return v;
 }
 
+// The signal in a host's sample type.
+template <typename Sample>
+std::vector<Sample> SignalAs(int channel) {
+  std::vector<Sample> v;
+  for (const double s : MakeSignal(channel))
+    v.push_back(static_cast<Sample>(s));
+  return v;
+}
+
 inline void Count(benchmark::State& state) {
   const double frames = static_cast<double>(state.iterations()) * kBlock;
   state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);

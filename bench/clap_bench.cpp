@@ -21,7 +21,7 @@ namespace {
 using binding_bench::Count;
 using binding_bench::kBlock;
 using binding_bench::kRate;
-using binding_bench::MakeSignal;
+using binding_bench::SignalAs;
 
 const clap_plugin_factory* Factory() {
   static const clap_plugin_factory* factory = [] {
@@ -75,11 +75,7 @@ void RunClap(benchmark::State& state, bool withEvents) {
   if (!plugin || !plugin->init(plugin) || !plugin->activate(plugin, kRate, 1, kBlock) ||
       !plugin->start_processing(plugin))
     std::abort();
-  std::vector<float> inL, inR;
-  for (const double s : MakeSignal(0))
-    inL.push_back(static_cast<float>(s));
-  for (const double s : MakeSignal(1))
-    inR.push_back(static_cast<float>(s));
+  std::vector<float> inL = SignalAs<float>(0), inR = SignalAs<float>(1);
   std::vector<float> outL(kBlock), outR(kBlock);
   float* outs[] = {outL.data(), outR.data()};
   Events events;

@@ -137,6 +137,13 @@ void Instances(benchmark::State& state) {
 // Registered first, so no earlier benchmark's freed memory is still resident to be reused.
 BENCHMARK(Instances)->Iterations(1);
 
+void CountFrames(benchmark::State& state, int block) {
+  const double frames = static_cast<double>(state.iterations()) * block;
+  state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  state.counters["realtime_factor"] =
+      benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+}
+
 void ProcessStereo(benchmark::State& state, Settings settings, Signal signal,
                    EqEngine::Kernel kernel = EqEngine::Kernel::Automatic,
                    Motion motion = Motion::Still, int bypassedBands = 0) {
@@ -160,10 +167,7 @@ void ProcessStereo(benchmark::State& state, Settings settings, Signal signal,
     benchmark::DoNotOptimize(outR.data());
     position = (position + block) % length;
   }
-  const double frames = static_cast<double>(state.iterations()) * block;
-  state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-  state.counters["realtime_factor"] =
-      benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+  CountFrames(state, block);
 }
 
 BENCHMARK_CAPTURE(ProcessStereo, defaults, Settings::Defaults, Signal::Music)
@@ -233,10 +237,7 @@ void ProcessMono(benchmark::State& state, Settings settings) {
     benchmark::DoNotOptimize(out.data());
     position = (position + block) % length;
   }
-  const double frames = static_cast<double>(state.iterations()) * block;
-  state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-  state.counters["realtime_factor"] =
-      benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+  CountFrames(state, block);
 }
 
 BENCHMARK_CAPTURE(ProcessMono, defaults, Settings::Defaults)->Arg(512)->Arg(64);

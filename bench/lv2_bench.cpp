@@ -20,7 +20,7 @@ namespace {
 using binding_bench::Count;
 using binding_bench::kBlock;
 using binding_bench::kRate;
-using binding_bench::MakeSignal;
+using binding_bench::SignalAs;
 // The control ports: the plug-in's parameters at their defaults, in port order, then "enabled".
 std::vector<float> DefaultControls() {
   std::vector<float> controls;
@@ -53,11 +53,7 @@ void LV2Run(benchmark::State& state) {
     d->connect_port(plugin, 4 + i, &controls[i]);
   d->connect_port(plugin, 4 + static_cast<std::uint32_t>(controls.size()), &latency);
   d->activate(plugin);
-  std::vector<float> inL, inR;
-  for (const double s : MakeSignal(0))
-    inL.push_back(static_cast<float>(s));
-  for (const double s : MakeSignal(1))
-    inR.push_back(static_cast<float>(s));
+  std::vector<float> inL = SignalAs<float>(0), inR = SignalAs<float>(1);
   std::vector<float> outL(kBlock), outR(kBlock);
   d->connect_port(plugin, 2, outL.data());
   d->connect_port(plugin, 3, outR.data());

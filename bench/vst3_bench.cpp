@@ -22,7 +22,7 @@ namespace {
 using binding_bench::Count;
 using binding_bench::kBlock;
 using binding_bench::kRate;
-using binding_bench::MakeSignal;
+using binding_bench::SignalAs;
 
 vst3::IPluginFactory* Factory() {
   static vst3::IPluginFactory* factory = [] {
@@ -72,11 +72,7 @@ template <typename Sample>
 void Vst3Process(benchmark::State& state) {
   constexpr bool wide = sizeof(Sample) == sizeof(double);
   Instance instance(wide ? vst3::kSample64 : vst3::kSample32);
-  std::vector<Sample> inL, inR;
-  for (const double s : MakeSignal(0))
-    inL.push_back(static_cast<Sample>(s));
-  for (const double s : MakeSignal(1))
-    inR.push_back(static_cast<Sample>(s));
+  std::vector<Sample> inL = SignalAs<Sample>(0), inR = SignalAs<Sample>(1);
   std::vector<Sample> outL(kBlock), outR(kBlock);
   Sample* ins[2] = {};
   Sample* outs[2] = {outL.data(), outR.data()};
