@@ -15,6 +15,15 @@ Uid UidOf(const std::array<std::uint8_t, 16>& bytes) {
   return uid;
 }
 
+// What every form of a class's record says alike: its id, cardinality and category.
+template <typename Info, typename Entry>
+void StartClassInfo(const Entry& c, Info* out) {
+  *out = Info{};
+  c.cid.CopyTo(out->cid);
+  out->cardinality = kManyInstances;
+  CopyText(c.category, out->category, sizeof out->category);
+}
+
 } // namespace
 
 IPlugVST3Factory::IPlugVST3Factory(const PluginDescription& description)
@@ -52,10 +61,7 @@ tresult IPlugVST3Factory::getFactoryInfo(PFactoryInfo* out) {
 tresult IPlugVST3Factory::getClassInfo(int32 index, PClassInfo* out) {
   if (out == nullptr || index < 0 || index >= kClassCount) return kInvalidArgument;
   const ClassEntry& c = classes[static_cast<std::size_t>(index)];
-  *out = PClassInfo{};
-  c.cid.CopyTo(out->cid);
-  out->cardinality = kManyInstances;
-  CopyText(c.category, out->category, sizeof out->category);
+  StartClassInfo(c, out);
   CopyText(c.name, out->name, sizeof out->name);
   return kResultOk;
 }
@@ -63,10 +69,7 @@ tresult IPlugVST3Factory::getClassInfo(int32 index, PClassInfo* out) {
 tresult IPlugVST3Factory::getClassInfo2(int32 index, PClassInfo2* out) {
   if (out == nullptr || index < 0 || index >= kClassCount) return kInvalidArgument;
   const ClassEntry& c = classes[static_cast<std::size_t>(index)];
-  *out = PClassInfo2{};
-  c.cid.CopyTo(out->cid);
-  out->cardinality = kManyInstances;
-  CopyText(c.category, out->category, sizeof out->category);
+  StartClassInfo(c, out);
   CopyText(c.name, out->name, sizeof out->name);
   CopyText(c.subCategories, out->subCategories, sizeof out->subCategories);
   CopyText(info.maker, out->vendor, sizeof out->vendor);
@@ -78,10 +81,7 @@ tresult IPlugVST3Factory::getClassInfo2(int32 index, PClassInfo2* out) {
 tresult IPlugVST3Factory::getClassInfoUnicode(int32 index, PClassInfoW* out) {
   if (out == nullptr || index < 0 || index >= kClassCount) return kInvalidArgument;
   const ClassEntry& c = classes[static_cast<std::size_t>(index)];
-  *out = PClassInfoW{};
-  c.cid.CopyTo(out->cid);
-  out->cardinality = kManyInstances;
-  CopyText(c.category, out->category, sizeof out->category);
+  StartClassInfo(c, out);
   CopyText16(c.name, out->name, 64);
   CopyText(c.subCategories, out->subCategories, sizeof out->subCategories);
   CopyText16(info.maker, out->vendor, 64);
