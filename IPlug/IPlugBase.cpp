@@ -50,6 +50,13 @@ void IPlugBase::CreateBypassDelay() {
   bypassDelay->SetDelay(latency);
 }
 
+void IPlugBase::PrepareForHost(const char* hostName) {
+  ConnectInputs(0, InputCount(), true);
+  ConnectOutputs(0, OutputCount(), true);
+  CreateBypassDelay();
+  IdentifyHost(hostName, VersionNumber(false));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Parameters, host and version
 

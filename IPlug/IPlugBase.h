@@ -333,6 +333,10 @@ protected:
   // nothing without inputs or when it exists already. Called by the host binding's constructor.
   // [setup thread]
   void CreateBypassDelay();
+  // What every host binding's constructor does first: all channels connected, the bypass delay
+  // line made, and the host identified by the binding's name for it, with the plug-in's version.
+  // [setup thread]
+  void PrepareForHost(const char* hostName);
   // Byte offset of the parameter block in a state string SaveState wrote, or -1 when the string
   // is too short or malformed to locate it; a binding compares a host's chunk with the current
   // values from there. The base state is the block alone; a plug-in class that writes a prefix

@@ -32,11 +32,8 @@ IPlugAAX::IPlugAAX(int parameterCount, const char* channelConfig, int presetCoun
                    int latency)
     : IPlugBase(parameterCount, channelConfig, presetCount, effectName, productName, makerName,
                 version, uniqueId, makerId, latency, kPluginFormatAAX) {
-  ConnectInputs(0, InputCount(), true);
-  ConnectOutputs(0, OutputCount(), true);
-  CreateBypassDelay();
+  PrepareForHost("ProTools");
   SetMaxBlockSize(kMaxBlockFrames);
-  IdentifyHost("ProTools", VersionNumber(false));
 }
 
 IPlugAAX::~IPlugAAX() {

@@ -32,10 +32,7 @@ IPlugCLAP::IPlugCLAP(int parameterCount, const char* channelConfig, int presetCo
                      int latency)
     : IPlugBase(parameterCount, channelConfig, presetCount, effectName, productName, makerName,
                 version, uniqueId, makerId, latency, kPluginFormatCLAP) {
-  ConnectInputs(0, InputCount(), true);
-  ConnectOutputs(0, OutputCount(), true);
-  CreateBypassDelay();
-  IdentifyHost("CLAP", VersionNumber(false));
+  PrepareForHost("CLAP");
 }
 
 IPlugCLAP::~IPlugCLAP() = default;

@@ -74,11 +74,8 @@ IPlugLV2::IPlugLV2(int parameterCount, const char* channelConfig, int presetCoun
                    int latency)
     : IPlugBase(parameterCount, channelConfig, presetCount, effectName, productName, makerName,
                 version, uniqueId, makerId, latency, kPluginFormatLV2) {
-  ConnectInputs(0, InputCount(), true);
-  ConnectOutputs(0, OutputCount(), true);
-  CreateBypassDelay();
+  PrepareForHost("LV2");
   SetMaxBlockSize(kDefaultBlockFrames);
-  IdentifyHost("LV2", VersionNumber(false));
   controls.assign(static_cast<std::size_t>(ParameterCount()), nullptr);
   appliedControls.assign(controls.size(), 0.0f);
 }

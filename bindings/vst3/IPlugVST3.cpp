@@ -63,11 +63,8 @@ IPlugVST3::IPlugVST3(int parameterCount, const char* channelConfig, int presetCo
                      int latency)
     : IPlugBase(parameterCount, channelConfig, presetCount, effectName, productName, makerName,
                 version, uniqueId, makerId, latency, kPluginFormatVST3) {
-  ConnectInputs(0, InputCount(), true);
-  ConnectOutputs(0, OutputCount(), true);
-  CreateBypassDelay();
+  PrepareForHost("VST3");
   SetMaxBlockSize(kDefaultBlockFrames);
-  IdentifyHost("VST3", VersionNumber(false));
 }
 
 IPlugVST3::~IPlugVST3() {
