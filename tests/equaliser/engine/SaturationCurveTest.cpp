@@ -1,5 +1,6 @@
 #include "equaliser/engine/SaturationCurve.h"
 
+#include "equaliser/engine/EqEngine.h"
 #include "equaliser/engine/SaturateBlock.h"
 
 #include <bit>
@@ -43,11 +44,10 @@ std::vector<double> WideInputs() {
 
 using Curve = void (*)(double*, const double*, int);
 
+// Each curve is its kernel's, and runs where that kernel does.
 bool Runs(Curve curve) {
-  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  if (curve == SaturationCurveAvx2) return avx2;
-  if (curve == SaturationCurveAvx512)
-    return avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+  if (curve == SaturationCurveAvx2) return EqEngine::KernelSupported(EqEngine::Kernel::Avx2);
+  if (curve == SaturationCurveAvx512) return EqEngine::KernelSupported(EqEngine::Kernel::Avx512);
   return true;
 }
 
