@@ -37,11 +37,6 @@ void EqStage::SetSampleRate(double rate) {
   highPass.SetSampleRate(rate);
 }
 
-EqStage::Bypass EqStage::LoadBypass() const {
-  return {bypassed[0].load(std::memory_order_relaxed), bypassed[1].load(std::memory_order_relaxed),
-          bypassed[2].load(std::memory_order_relaxed), bypassed[3].load(std::memory_order_relaxed)};
-}
-
 void EqStage::Process(double* buffer, int count) {
   const Bypass bypass = LoadBypass();
   if (!bypass.lowShelf) lowShelf.Process(buffer, count);

@@ -34,8 +34,14 @@ public:
   // [audio thread]
   void Process(double* buffer, int count);
 
+  // Inline: the kernel's band loop looks every 16 samples, and a call there would make it save
+  // and reload the filters' states and coefficients, all held in vector registers.
   // [audio thread]
-  Bypass LoadBypass() const;
+  Bypass LoadBypass() const {
+    return {bypassed[0].load(std::memory_order_relaxed), bypassed[1].load(std::memory_order_relaxed),
+            bypassed[2].load(std::memory_order_relaxed),
+            bypassed[3].load(std::memory_order_relaxed)};
+  }
   double SampleRate() const { return sampleRate; }
 
   LowShelfFilter& LowShelf() { return lowShelf; }
