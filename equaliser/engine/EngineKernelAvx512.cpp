@@ -3,6 +3,7 @@
 
 #define KORVEL_ENGINE_KERNEL_UNIT
 #include "equaliser/engine/SaturationCurve.h"
+#include "equaliser/engine/kernel/CurveSteps.h"
 #include "equaliser/engine/kernel/KernelBody.h"
 
 void RunEngineKernelAvx512(const EngineKernelJob& job) {

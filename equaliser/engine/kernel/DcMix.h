@@ -12,7 +12,7 @@ namespace {
 
 // The DC blocker on the saturation branch and the mix into the filtered
 // signal, one two-channel sample at a time. The curve itself has no recursion
-// and runs beforehand over the whole chunk (CurvePasses).
+// and runs a few frames ahead (CurveAhead).
 struct DcMix {
   V2 coef, x, y;
   double mix, dry;

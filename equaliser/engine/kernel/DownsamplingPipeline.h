@@ -1,12 +1,13 @@
 #pragma once
 
-// The two downsampling half-band filters, with the DC blocker, the mix and
-// the transient stage run inside their loop.
+// The two downsampling half-band filters, with the saturation curve, the DC blocker, the mix
+// and the transient stage run inside their loop.
 
 #ifndef KORVEL_ENGINE_KERNEL_UNIT
 #error "a private header of the engine kernel, included only by its translation units"
 #endif
 
+#include "equaliser/engine/kernel/CurveAhead.h"
 #include "equaliser/engine/kernel/DcMix.h"
 #include "equaliser/engine/kernel/HalfBandPipeline.h"
 #include "equaliser/engine/kernel/Lanes.h"
@@ -20,12 +21,17 @@ KERNEL_INLINE V2 Average(V4 chains, double scale) {
   return (Low(chains) + High(chains)) * scale;
 }
 
-// What the downsampling loop does to a frame before filtering it: nothing
-// (Ready), the DC blocker and the mix (DcMix), or those and the transient stage
-// (DcMixTransient). Running them inside the loop lets their recursions and
-// the transient's square roots overlap the filters' instead of taking passes
-// of their own.
-enum class Feed { Ready, DcMix, DcMixTransient };
+// What the downsampling loop does to a frame before filtering it: the DC blocker and the mix
+// (DcMix), or those and the transient stage (DcMixTransient). Running them inside the loop
+// lets their recursions and the transient's square roots overlap the filters' instead of
+// taking passes of their own.
+enum class Feed { DcMix, DcMixTransient };
+
+// How many frames ahead of the frame being filtered the branch's curve finishes: the DC
+// blocker runs one frame ahead, the transient stage's mix kEnvelopeLead frames; even, so mono
+// groups start at even frames.
+template <Feed F>
+constexpr int kCurveLead = F == Feed::DcMix ? 2 : kEnvelopeLead + 2;
 
 // What the downsampler keeps between chunks.
 struct DownsamplingLanes {
@@ -37,11 +43,11 @@ struct DownsamplingLanes {
 // What one chunk's downsampling reads and writes.
 struct DownsamplingChunk {
   double* left;
-  double* right;        // null for mono
-  double* h;            // the filtered 4x signal; the mix and the transient stage write into it
-  const double* branch; // the saturation branch, its curve applied
-  int count;            // host frames
-  double scale;         // the half-band filters' output scale
+  double* right;  // null for mono
+  double* h;      // the filtered 4x signal; the mix and the transient stage write into it
+  double* branch; // the saturation branch: the loop writes its curve of h
+  int count;      // host frames
+  double scale;   // the half-band filters' output scale
   double outputGain;
   // Per host frame while the gains move (RunDownsampling<F, true>), else null.
   const double* outputGains;
@@ -68,16 +74,12 @@ struct DownsamplingPipe {
   V2 firstHalf;   // the first output of the pair in progress
 };
 
-template <Feed F, bool Moving>
+template <bool Moving>
 KERNEL_INLINE V4 DownsamplingInput(const DownsamplingChunk& c, int sample, DcMix& d) {
-  if constexpr (F == Feed::DcMix) {
-    MixForFrame<Moving>(c, sample / 4, d);
-    const V2 first = DcMixSample(d, Load2(c.h + 2 * sample), Load2(c.branch + 2 * sample));
-    const V2 second = DcMixSample(d, Load2(c.h + 2 * sample + 2), Load2(c.branch + 2 * sample + 2));
-    return Join(first, second);
-  } else {
-    return Load4(c.h + 2 * sample);
-  }
+  MixForFrame<Moving>(c, sample / 4, d);
+  const V2 first = DcMixSample(d, Load2(c.h + 2 * sample), Load2(c.branch + 2 * sample));
+  const V2 second = DcMixSample(d, Load2(c.h + 2 * sample + 2), Load2(c.branch + 2 * sample + 2));
+  return Join(first, second);
 }
 
 // The frame's input to the first filter, after the feed's stages.
@@ -95,8 +97,8 @@ KERNEL_INLINE void FeedFrame(const DownsamplingChunk& c, DownsamplingPipe& p, in
       shaped[0] = p.ahead[0];
       shaped[1] = p.ahead[1];
       if (i + 1 < c.count) {
-        p.ahead[0] = DownsamplingInput<F, Moving>(c, 4 * (i + 1), p.dcMix);
-        p.ahead[1] = DownsamplingInput<F, Moving>(c, 4 * (i + 1) + 2, p.dcMix);
+        p.ahead[0] = DownsamplingInput<Moving>(c, 4 * (i + 1), p.dcMix);
+        p.ahead[1] = DownsamplingInput<Moving>(c, 4 * (i + 1) + 2, p.dcMix);
       }
     }
   }
@@ -104,9 +106,10 @@ KERNEL_INLINE void FeedFrame(const DownsamplingChunk& c, DownsamplingPipe& p, in
 
 // Per frame, two steps of the first filter and one of the second, which
 // takes the pair of first-filter outputs completed in the previous frame.
-template <bool Masked, Feed F, bool Moving>
+template <bool Masked, Feed F, bool Moving, bool Mono>
 KERNEL_INLINE void DownsamplingFrame(const DownsamplingChunk& c, DownsamplingPipe& p,
-                                     SectionRing* rings, int i) {
+                                     SectionRing* rings, CurveRing& curve, int i) {
+  CurveAheadStep<Mono, kCurveLead<F>>(curve, c.h, c.branch, i, c.count);
   const int k2 = i - kChainLag;
   if (k2 >= 0 && k2 < c.count + kChainLag) {
     const V4 out = SectionStep<Masked>(p.down2, rings + 1, p.pendingPair, k2, c.count);
@@ -123,12 +126,7 @@ KERNEL_INLINE void DownsamplingFrame(const DownsamplingChunk& c, DownsamplingPip
     const int k1 = 2 * i + half;
     if (k1 >= 2 * c.count + kChainLag) break;
     V4 in{};
-    if (i < c.count) {
-      if constexpr (F == Feed::Ready)
-        in = SwapHalves(DownsamplingInput<F, Moving>(c, 4 * i + 2 * half, p.dcMix));
-      else
-        in = SwapHalves(shaped[half]);
-    }
+    if (i < c.count) in = SwapHalves(shaped[half]);
     const V4 out = SectionStep<Masked>(p.down1, rings, in, k1, 2 * c.count);
     const int produced = k1 - kChainLag;
     if (produced < 0) continue;
@@ -140,16 +138,19 @@ KERNEL_INLINE void DownsamplingFrame(const DownsamplingChunk& c, DownsamplingPip
   }
 }
 
-template <Feed F, bool Moving>
+// c.right is null exactly when Mono.
+template <Feed F, bool Moving, bool Mono>
 KERNEL_INLINE void RunDownsampling(const DownsamplingChunk& c, DownsamplingLanes& lanes) {
+  CurveRing curve;
+  CurveAheadPrime<Mono, kCurveLead<F>>(curve, c.h, c.branch, c.count);
   DownsamplingPipe p{
       {lanes.down1, {}}, {lanes.down2, {}}, lanes.dcMix, lanes.transient, {}, {}, {}};
   if constexpr (F == Feed::DcMixTransient)
     TransientPrime<Moving>(c.h, c.branch, c.count, p.dcMix, p.transient, c.mixes);
   if constexpr (F == Feed::DcMix) {
     if (c.count > 0) {
-      p.ahead[0] = DownsamplingInput<F, Moving>(c, 0, p.dcMix);
-      p.ahead[1] = DownsamplingInput<F, Moving>(c, 2, p.dcMix);
+      p.ahead[0] = DownsamplingInput<Moving>(c, 0, p.dcMix);
+      p.ahead[1] = DownsamplingInput<Moving>(c, 2, p.dcMix);
     }
   }
   const int iterations = c.count + 2 * kChainLag;
@@ -161,13 +162,13 @@ KERNEL_INLINE void RunDownsampling(const DownsamplingChunk& c, DownsamplingLanes
       ToRing(p.down1, rings[0], 2 * i);
       ToRing(p.down2, rings[1], i - kChainLag);
       for (; i < c.count; ++i)
-        DownsamplingFrame<false, F, Moving>(c, p, rings, i);
+        DownsamplingFrame<false, F, Moving, Mono>(c, p, rings, curve, i);
       FromRing(p.down1, rings[0], 2 * i);
       FromRing(p.down2, rings[1], i - kChainLag);
       --i;
       continue;
     }
-    DownsamplingFrame<true, F, Moving>(c, p, nullptr, i);
+    DownsamplingFrame<true, F, Moving, Mono>(c, p, nullptr, curve, i);
   }
   lanes.down1 = p.down1.h;
   lanes.down2 = p.down2.h;

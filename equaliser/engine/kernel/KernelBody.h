@@ -15,7 +15,6 @@
 #include "equaliser/engine/Oversampler.h"
 #include "equaliser/engine/TransientShaper.h"
 #include "equaliser/engine/kernel/BandPipeline.h"
-#include "equaliser/engine/kernel/CurvePasses.h"
 #include "equaliser/engine/kernel/DcMix.h"
 #include "equaliser/engine/kernel/DownsamplingPipeline.h"
 #include "equaliser/engine/kernel/HalfBandPipeline.h"
@@ -40,19 +39,18 @@ KERNEL_INLINE void RunDrive(double* work, const double* left, const double* righ
   }
 }
 
-// The saturation curve of a mono job: only the left samples of the interleaved 4x signal go
-// through it. The right lanes run on silence, so their samples are zeros, whose curve is zero
-// again; and the only place a right lane meets the left one is the transient detector, which
-// takes their magnitudes, so the sign of those zeros never matters.
-KERNEL_INLINE void RunMonoCurve(double* branch, const double* h, int high) {
-  double* left = branch + high;
-  for (int j = 0; j < high; ++j)
-    left[j] = h[2 * j];
-  RunCurve(branch, left, high);
-  // Spread out from the end, so every value is read before its slot is written.
-  for (int j = high - 1; j >= 0; --j) {
-    branch[2 * j + 1] = 0.0;
-    branch[2 * j] = branch[j];
+template <bool Mono>
+KERNEL_INLINE void RunDownsamplingFor(const DownsamplingChunk& chunk, DownsamplingLanes& down,
+                                      bool moving, bool transient) {
+  if (moving) {
+    if (transient)
+      RunDownsampling<Feed::DcMixTransient, true, Mono>(chunk, down);
+    else
+      RunDownsampling<Feed::DcMix, true, Mono>(chunk, down);
+  } else if (transient) {
+    RunDownsampling<Feed::DcMixTransient, false, Mono>(chunk, down);
+  } else {
+    RunDownsampling<Feed::DcMix, false, Mono>(chunk, down);
   }
 }
 
@@ -124,10 +122,6 @@ KERNEL_INLINE void RunChunks(KernelState& s, const EngineKernelJob& job) {
       RunDrive<false>(job.work, job.input[0] + start, right, frames, s.driveGain, nullptr);
     RunUpsampling(h, job.work, frames, up1, up2);
     RunBands(h, high, bands, *job.firstStage[0], *job.bands);
-    if (right)
-      RunCurve(branch, h, 2 * high);
-    else
-      RunMonoCurve(branch, h, high);
     const DownsamplingChunk chunk{job.output[0] + start,
                                   job.output[1] ? job.output[1] + start : nullptr,
                                   h,
@@ -138,16 +132,10 @@ KERNEL_INLINE void RunChunks(KernelState& s, const EngineKernelJob& job) {
                                   moving ? moving->output + start : nullptr,
                                   moving ? moving->mix + start : nullptr,
                                   moving ? moving->softTran + start : nullptr};
-    if (moving) {
-      if (job.transient)
-        RunDownsampling<Feed::DcMixTransient, true>(chunk, down);
-      else
-        RunDownsampling<Feed::DcMix, true>(chunk, down);
-    } else if (job.transient) {
-      RunDownsampling<Feed::DcMixTransient, false>(chunk, down);
-    } else {
-      RunDownsampling<Feed::DcMix, false>(chunk, down);
-    }
+    if (right)
+      RunDownsamplingFor<false>(chunk, down, moving != nullptr, job.transient);
+    else
+      RunDownsamplingFor<true>(chunk, down, moving != nullptr, job.transient);
   }
   s.up1 = up1;
   s.up2 = up2;
