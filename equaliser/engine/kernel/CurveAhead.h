@@ -26,11 +26,6 @@ struct CurveRing {
   alignas(64) double ratio[8 * kCurveRingSlots];
 };
 
-// The curve runs on groups of eight samples of the interleaved 4x signal: a stereo frame (four
-// samples of two channels), or the left samples of two mono frames. A mono group's branch is
-// its eight results, each followed by a zero: the right lanes run on silence, whose curve is
-// zero again, and the only place a right lane meets the left one is the transient detector,
-// which takes their magnitudes, so the sign of those zeros never matters.
 // The even lanes of a then b: the left samples of interleaved stereo.
 template <typename V>
 KERNEL_INLINE V EvenLanes(V a, V b) {
