@@ -37,26 +37,18 @@ KERNEL_INLINE V EvenLanes(V a, V b) {
     return __builtin_shufflevector(a, b, 0, 2);
 }
 
-// v's first (second) half, each value followed by a zero.
-template <typename V>
-KERNEL_INLINE V WithZerosLow(V v) {
-  const V zero{};
-  if constexpr (sizeof(V) == 64)
-    return __builtin_shufflevector(v, zero, 0, 8, 1, 9, 2, 10, 3, 11);
-  else if constexpr (sizeof(V) == 32)
-    return __builtin_shufflevector(v, zero, 0, 4, 1, 5);
+// v's first (Half 0) or second (Half 1) half, each value followed by a zero.
+template <int Half, typename V>
+KERNEL_INLINE V WithZeros(V v) {
+  constexpr int kLanes = sizeof(V) / sizeof(double);
+  constexpr int o = Half * kLanes / 2; // the first lane taken
+  constexpr int z = kLanes;            // a lane of the zero vector
+  if constexpr (kLanes == 8)
+    return __builtin_shufflevector(v, V{}, o, z, o + 1, z, o + 2, z, o + 3, z);
+  else if constexpr (kLanes == 4)
+    return __builtin_shufflevector(v, V{}, o, z, o + 1, z);
   else
-    return __builtin_shufflevector(v, zero, 0, 2);
-}
-template <typename V>
-KERNEL_INLINE V WithZerosHigh(V v) {
-  const V zero{};
-  if constexpr (sizeof(V) == 64)
-    return __builtin_shufflevector(v, zero, 4, 12, 5, 13, 6, 14, 7, 15);
-  else if constexpr (sizeof(V) == 32)
-    return __builtin_shufflevector(v, zero, 2, 6, 3, 7);
-  else
-    return __builtin_shufflevector(v, zero, 1, 3);
+    return __builtin_shufflevector(v, V{}, o, z);
 }
 
 // The curve runs on groups of eight samples of the interleaved 4x signal: a stereo frame (four
@@ -88,8 +80,8 @@ struct CurveGroups {
     if constexpr (Mono) {
       constexpr int kLanes = sizeof(V) / sizeof(double);
       const int lo = 2 * j, hi = 2 * j + kLanes;
-      if (whole || lo < 8) StoreVector(p + lo, WithZerosLow(v));
-      if (whole || hi < 8) StoreVector(p + hi, WithZerosHigh(v));
+      if (whole || lo < 8) StoreVector(p + lo, WithZeros<0>(v));
+      if (whole || hi < 8) StoreVector(p + hi, WithZeros<1>(v));
     } else {
       StoreVector(p + j, v);
     }
