@@ -326,11 +326,3 @@ void IPlugCLAP::ReportEditorSize(int width, int height) {
   if (editorLink) editorLink->EditorSize(width, height);
 }
 
-void IPlugCLAP::TimeSignature(int& numerator, int& denominator) {
-  numerator = 0;
-  denominator = 0;
-}
-
-void IPlugCLAP::GetTimeInfo(TimeInfo& info) {
-  info = TimeInfo{};
-}

@@ -106,15 +106,6 @@ public:
   // The open editor window (nullptr: none).
   // [main]
   void SetEditorLink(IPlugCLAPEditorLink* link) { editorLink = link; }
-  // No transport is read: zeros.
-  // [audio]
-  int SamplePosition() override { return 0; }
-  // [audio]
-  double Tempo() override { return 0.0; }
-  // [audio]
-  void TimeSignature(int& numerator, int& denominator) override;
-  // [audio]
-  void GetTimeInfo(TimeInfo& info) override;
 
   const clap_host* Host() const { return host; }
 

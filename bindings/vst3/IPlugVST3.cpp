@@ -574,11 +574,3 @@ void IPlugVST3::ReportEditorSize(int width, int height) {
   if (openView) openView->RequestSize(width, height);
 }
 
-void IPlugVST3::TimeSignature(int& numerator, int& denominator) {
-  numerator = 0;
-  denominator = 0;
-}
-
-void IPlugVST3::GetTimeInfo(TimeInfo& info) {
-  info = TimeInfo{};
-}

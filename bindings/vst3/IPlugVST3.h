@@ -148,15 +148,6 @@ public:
   // The open view asks the host's frame for the size.
   // [ui thread]
   void ReportEditorSize(int width, int height) override;
-  // No transport is read: zeros.
-  // [audio thread]
-  int SamplePosition() override { return 0; }
-  // [audio thread]
-  double Tempo() override { return 0.0; }
-  // [audio thread]
-  void TimeSignature(int& numerator, int& denominator) override;
-  // [audio thread]
-  void GetTimeInfo(TimeInfo& info) override;
 
   // The view open on this instance (null: none); the view sets and clears it.
   // [ui thread]
