@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -247,6 +248,19 @@ cairo_surface_t* XTestInput::Capture(unsigned long window) {
   cairo_surface_mark_dirty(surface);
   XDestroyImage(image);
   return surface;
+}
+
+void DriveWhilePumping(const std::string& display, const std::function<void(XTestInput&)>& drive,
+                       const std::function<void()>& pump) {
+  std::atomic<bool> done{false};
+  std::thread driver([&] {
+    XTestInput own(display);
+    if (own.Connected()) drive(own);
+    done = true;
+  });
+  while (!done)
+    pump();
+  driver.join();
 }
 
 } // namespace korvel::test

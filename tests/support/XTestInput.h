@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -72,5 +73,11 @@ private:
 
   _XDisplay* display = nullptr;
 };
+
+// Runs `drive` with input of its own on a thread of its own (not at all when it cannot connect
+// to `display`), calling `pump` here until it is done: a host's loop keeps running while a
+// person's input arrives.
+void DriveWhilePumping(const std::string& display, const std::function<void(XTestInput&)>& drive,
+                       const std::function<void()>& pump);
 
 } // namespace korvel::test

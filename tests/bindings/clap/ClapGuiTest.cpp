@@ -7,7 +7,6 @@
 #include "XTestInput.h"
 #include "XvfbServer.h"
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -83,15 +82,7 @@ protected:
 
   // `drive` sends input from a thread of its own while the host's loop runs here.
   void Drive(const std::function<void(XTestInput&)>& drive, bool audio = true) {
-    std::atomic<bool> done{false};
-    std::thread driver([&] {
-      XTestInput own(XvfbServer::Shared().Name());
-      if (own.Connected()) drive(own);
-      done = true;
-    });
-    while (!done)
-      Pump(0, audio);
-    driver.join();
+    DriveWhilePumping(XvfbServer::Shared().Name(), drive, [&] { Pump(0, audio); });
     Pump(150, audio);
   }
 

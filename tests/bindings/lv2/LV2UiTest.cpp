@@ -15,7 +15,6 @@
 #include "platform/window/HeadlessScreen.h"
 #include "platform/window/X11PopupMenu.h"
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -157,15 +156,7 @@ protected:
 
   // `drive` sends input from a thread of its own while the host's loop runs here.
   void Drive(const std::function<void(XTestInput&)>& drive) {
-    std::atomic<bool> done{false};
-    std::thread driver([&] {
-      XTestInput own(XvfbServer::Shared().Name());
-      if (own.Connected()) drive(own);
-      done = true;
-    });
-    while (!done)
-      Pump(0);
-    driver.join();
+    DriveWhilePumping(XvfbServer::Shared().Name(), drive, [&] { Pump(0); });
     Pump(150);
   }
 
@@ -439,17 +430,13 @@ TEST_F(LV2Ui, TwoEditorsOpenAtOnceEachWriteTheirOwnInstance) {
     EXPECT_EQ(idle->idle(secondUi), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  std::atomic<bool> done{false};
-  std::thread driver([&done] {
-    XTestInput own(XvfbServer::Shared().Name());
-    own.Wheel(kSoftTranX, 300 + kSoftTranY, 1);
-    done = true;
-  });
-  while (!done) {
-    idle->idle(secondUi);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  driver.join();
+  DriveWhilePumping(
+      XvfbServer::Shared().Name(),
+      [](XTestInput& in) { in.Wheel(kSoftTranX, 300 + kSoftTranY, 1); },
+      [&] {
+        idle->idle(secondUi);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      });
   for (int i = 0; i < 30; ++i) {
     idle->idle(secondUi);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
