@@ -8,11 +8,10 @@
 // (--gtest_output=xml shows them).
 #include "AutomationMotion.h"
 #include "BypassToggle.h"
-#include "host/ResponseFft.h"
+#include "ToneEnergy.h"
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -119,23 +118,9 @@ inline Channels From(const Channels& audio, int from) {
   return tail;
 }
 
-// Energy of the first channel more than 100 Hz away from `toneHz`, through a Hann window of the
-// largest power of two of samples that fits in [from, to).
+// Energy of the first channel more than 100 Hz away from `toneHz`, over [from, to).
 inline double EnergyAwayFrom(const Channels& audio, double toneHz, double rate, int from, int to) {
-  std::size_t n = 1;
-  while (2 * n <= static_cast<std::size_t>(to - from))
-    n *= 2;
-  std::vector<std::complex<double>> x(n);
-  for (std::size_t i = 0; i < n; ++i)
-    x[i] = audio[0][static_cast<std::size_t>(from) + i] *
-           (0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n)));
-  ResponseFft(n).Forward(x.data());
-  double energy = 0.0;
-  for (std::size_t k = 1; k < n / 2; ++k) {
-    const double hz = rate * static_cast<double>(k) / static_cast<double>(n);
-    if (std::fabs(hz - toneHz) > 100.0) energy += std::norm(x[k]);
-  }
-  return energy;
+  return korvel::test::EnergyAwayFrom(audio[0], toneHz, rate, from, to);
 }
 
 // The worst figure of each case over the runs, recorded when the check ends.

@@ -6,11 +6,11 @@
 // moves between.
 #include "AutomationMotion.h"
 #include "EngineTestSupport.h"
+#include "ToneEnergy.h"
 #include "equaliser/engine/EqEngine.h"
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <vector>
 
 namespace automation {
@@ -86,45 +86,9 @@ inline double LargestStep(const Render& r, int from) {
   return step;
 }
 
-inline void Fft(std::vector<std::complex<double>>& x) {
-  const std::size_t n = x.size();
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
-    std::size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1)
-      j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(x[i], x[j]);
-  }
-  for (std::size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> w = std::polar(1.0, -2.0 * M_PI / static_cast<double>(len));
-    for (std::size_t i = 0; i < n; i += len) {
-      std::complex<double> wk = 1.0;
-      for (std::size_t k = 0; k < len / 2; ++k, wk *= w) {
-        const std::complex<double> u = x[i + k], v = x[i + k + len / 2] * wk;
-        x[i + k] = u + v;
-        x[i + k + len / 2] = u - v;
-      }
-    }
-  }
-}
-
-// Energy of the left channel more than 100 Hz away from `toneHz`, through a Hann window of the
-// largest power of two of samples that fits in [from, to).
+// Energy of the left channel more than 100 Hz away from `toneHz`, over [from, to).
 inline double EnergyAwayFrom(const Render& r, double toneHz, double rate, int from, int to) {
-  std::size_t n = 1;
-  while (2 * n <= static_cast<std::size_t>(to - from))
-    n *= 2;
-  std::vector<std::complex<double>> x(n);
-  for (std::size_t i = 0; i < n; ++i)
-    x[i] = r.left[static_cast<std::size_t>(from) + i] *
-           (0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n)));
-  Fft(x);
-  double energy = 0.0;
-  for (std::size_t k = 1; k < n / 2; ++k) {
-    const double hz = rate * static_cast<double>(k) / static_cast<double>(n);
-    if (std::fabs(hz - toneHz) > 100.0) energy += std::norm(x[k]);
-  }
-  return energy;
+  return korvel::test::EnergyAwayFrom(r.left, toneHz, rate, from, to);
 }
 
 } // namespace automation
