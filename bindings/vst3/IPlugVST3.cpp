@@ -10,10 +10,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 using namespace vst3;
 
 namespace {
+
+// A bus's channel buffers in the block's sample size (the two share their place in the bus).
+template <typename Sample>
+Sample* const* BusBuffers(const AudioBusBuffers& bus) {
+  if constexpr (std::is_same_v<Sample, double>)
+    return bus.channelBuffers64;
+  else
+    return bus.channelBuffers32;
+}
 
 constexpr const char* kBypassTitle = "Master Bypass";
 // Bytes read from a host's stream at a time.
@@ -347,44 +357,26 @@ tresult IPlugVST3::process(ProcessData& data) {
     const int next = ApplyChangesDueAt(frame, frames, queueCount);
     if (frame >= frames) break;
     if (data.symbolicSampleSize == kSample64)
-      ProcessPiece64(data, frame, next - frame);
+      ProcessPiece<double>(data, frame, next - frame);
     else
-      ProcessPiece(data, frame, next - frame);
+      ProcessPiece<float>(data, frame, next - frame);
     frame = next;
   }
   return kResultOk;
 }
 
+template <typename Sample>
 void IPlugVST3::ProcessPiece(const ProcessData& data, int offset, int frames) {
-  std::array<const float*, 2> in{};
-  std::array<float*, 2> out{};
+  std::array<const Sample*, 2> in{};
+  std::array<Sample*, 2> out{};
   const AudioBusBuffers* inBus = data.numInputs > 0 ? data.inputs : nullptr;
   const AudioBusBuffers* outBus = data.numOutputs > 0 ? data.outputs : nullptr;
+  Sample* const* inBuffers = inBus ? BusBuffers<Sample>(*inBus) : nullptr;
+  Sample* const* outBuffers = outBus ? BusBuffers<Sample>(*outBus) : nullptr;
   for (int c = 0; c < channels; ++c) {
     const auto i = static_cast<std::size_t>(c);
-    if (inBus && c < inBus->numChannels && inBus->channelBuffers32 && inBus->channelBuffers32[c])
-      in[i] = inBus->channelBuffers32[c] + offset;
-    if (outBus && c < outBus->numChannels && outBus->channelBuffers32 &&
-        outBus->channelBuffers32[c])
-      out[i] = outBus->channelBuffers32[c] + offset;
-  }
-  BindInputBuffers(0, channels, in.data(), frames);
-  BindOutputBuffers(0, channels, out.data());
-  RunProcessing(frames);
-}
-
-void IPlugVST3::ProcessPiece64(const ProcessData& data, int offset, int frames) {
-  std::array<const double*, 2> in{};
-  std::array<double*, 2> out{};
-  const AudioBusBuffers* inBus = data.numInputs > 0 ? data.inputs : nullptr;
-  const AudioBusBuffers* outBus = data.numOutputs > 0 ? data.outputs : nullptr;
-  for (int c = 0; c < channels; ++c) {
-    const auto i = static_cast<std::size_t>(c);
-    if (inBus && c < inBus->numChannels && inBus->channelBuffers64 && inBus->channelBuffers64[c])
-      in[i] = inBus->channelBuffers64[c] + offset;
-    if (outBus && c < outBus->numChannels && outBus->channelBuffers64 &&
-        outBus->channelBuffers64[c])
-      out[i] = outBus->channelBuffers64[c] + offset;
+    if (inBuffers && c < inBus->numChannels && inBuffers[c]) in[i] = inBuffers[c] + offset;
+    if (outBuffers && c < outBus->numChannels && outBuffers[c]) out[i] = outBuffers[c] + offset;
   }
   BindInputBuffers(0, channels, in.data(), frames);
   BindOutputBuffers(0, channels, out.data());
@@ -573,4 +565,3 @@ void IPlugVST3::AnnouncePresetChange() {
 void IPlugVST3::ReportEditorSize(int width, int height) {
   if (openView) openView->RequestSize(width, height);
 }
-

@@ -166,9 +166,10 @@ private:
   void ApplyChange(vst3::ParamID id, double normalized);
   // Applies the changes due at `frame` and returns the next change's offset (or `frames`).
   int ApplyChangesDueAt(int frame, int frames, int queueCount);
-  // Processes `frames` frames from `offset` of the block's buses, bypassed or not.
+  // Processes `frames` frames from `offset` of the block's buses (in Sample, float or double),
+  // bypassed or not.
+  template <typename Sample>
   void ProcessPiece(const vst3::ProcessData& data, int offset, int frames);
-  void ProcessPiece64(const vst3::ProcessData& data, int offset, int frames);
   bool LoadComponentState(vst3::IBStream* stream);
 
   int channels = 0;
