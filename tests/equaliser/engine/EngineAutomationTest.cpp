@@ -38,14 +38,15 @@ std::string Describe(const char* name, Motion motion, const Config& run) {
   return s.str();
 }
 
-struct FrequencyCase {
+// A parameter moved between a and b, the others at their defaults but `fixed`.
+struct MoveCase {
   const char* name;
   int index;
   double a, b;
   std::vector<Setting> fixed;
 };
 
-const FrequencyCase kFrequencyCases[] = {
+const MoveCase kFrequencyCases[] = {
     {"High Pass 1000 <-> 5 Hz", kHighPassFreq, 1000.0, 5.0, {}},
     {"Mid 0.3 <-> 8 kHz at +12 dB", kMidFreq, 0.3, 8.0, {{kMidGain, 12.0}}},
     {"Mid 0.3 <-> 8 kHz at -12 dB", kMidFreq, 0.3, 8.0, {{kMidGain, -12.0}}},
@@ -83,7 +84,7 @@ TEST(EngineAutomation, FrequencyMovesStayAsLoudAsTheSettingsTheyMoveBetween) {
     const int skip = static_cast<int>(0.02 * run.rate);
     for (const Signal& signal : signals) {
       const std::vector<double> input = signal.make(frames, run.rate);
-      for (const FrequencyCase& c : kFrequencyCases) {
+      for (const MoveCase& c : kFrequencyCases) {
         const Lane still{c.index, c.a, c.b, Motion::StillAtA};
         const double louder =
             std::max(Peak(Still(run.rate, run.stereo, input, c.fixed, still, false), skip),
@@ -100,15 +101,8 @@ TEST(EngineAutomation, FrequencyMovesStayAsLoudAsTheSettingsTheyMoveBetween) {
   }
 }
 
-struct SwitchCase {
-  const char* name;
-  int index;
-  double a, b;
-  std::vector<Setting> fixed;
-};
-
 // Each band set where it acts on a 1 kHz tone.
-const SwitchCase kGainAndSwitchCases[] = {
+const MoveCase kGainAndSwitchCases[] = {
     {"Output", kOutput, -12.0, 12.0, {}},
     {"Drive", kDrive, -12.0, 12.0, {}},
     {"Low Shelf Gain", kLowShelfGain, -12.0, 12.0, {{kLowShelfFreq, 300.0}}},
@@ -136,7 +130,7 @@ TEST(EngineAutomation, GainStepsAndSwitchTogglesDoNotClick) {
     const int frames = static_cast<int>((run.block == 1 ? 0.6 : 1.0) * run.rate);
     const int skip = static_cast<int>(0.02 * run.rate);
     const std::vector<double> input = Sine(frames, 1000.0, run.rate, 0.5);
-    for (const SwitchCase& c : kGainAndSwitchCases) {
+    for (const MoveCase& c : kGainAndSwitchCases) {
       const Lane lane{c.index, c.a, c.b, Motion::Toggle};
       const double louder =
           std::max(LargestStep(Still(run.rate, run.stereo, input, c.fixed, lane, false), skip),
@@ -156,7 +150,7 @@ TEST(EngineAutomation, GainSweepsInBlocksLeaveNoStairs) {
     const int frames = static_cast<int>(0.5 * rate);
     const int from = static_cast<int>(0.19 * rate), to = static_cast<int>(0.33 * rate);
     const std::vector<double> input = Sine(frames, 1000.0, rate, 0.5);
-    for (const SwitchCase& c : kGainAndSwitchCases) {
+    for (const MoveCase& c : kGainAndSwitchCases) {
       if (c.b != 12.0) continue; // the gains
       const Lane lane{c.index, c.a, c.b, Motion::Sweep100ms};
       const double still = std::max(
