@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -14,6 +15,27 @@ void ClipRange(int first, int count, int size, int& begin, int& end) {
   begin = std::max(first, 0);
   const long long last = static_cast<long long>(first) + std::max(count, 0);
   end = static_cast<int>(std::min<long long>(last, size));
+}
+
+// Binds the connected channels in first .. first + count - 1 to the host's buffers, one
+// buffer each in order, and unbinds the rest of the range; a buffer of either precision
+// replaces the other's.
+template <typename Channel, typename Sample>
+void BindHostBuffers(std::vector<Channel>& channels, int first, int count,
+                     Sample* const* hostBuffers) {
+  int begin = 0, end = 0;
+  ClipRange(first, count, static_cast<int>(channels.size()), begin, end);
+  Sample* const* cursor = hostBuffers;
+  for (int i = begin; i < end; ++i) {
+    Channel& channel = channels[static_cast<std::size_t>(i)];
+    channel.hostBuffer = nullptr;
+    channel.hostBuffer64 = nullptr;
+    if (!channel.connected || cursor == nullptr) continue;
+    if constexpr (std::is_same_v<std::remove_const_t<Sample>, double>)
+      channel.hostBuffer64 = *cursor++;
+    else
+      channel.hostBuffer = *cursor++;
+  }
 }
 
 } // namespace
@@ -96,56 +118,24 @@ void ChannelBuffers::ConnectOutputs(int first, int count, bool connected) {
 
 void ChannelBuffers::BindInputBuffers(int first, int count, const float* const* hostBuffers,
                                       int frames) {
-  int begin = 0, end = 0;
-  ClipRange(first, count, InputCount(), begin, end);
-  const float* const* cursor = hostBuffers;
-  for (int i = begin; i < end; ++i) {
-    InputChannel& channel = inputs[static_cast<std::size_t>(i)];
-    channel.hostBuffer = nullptr;
-    channel.hostBuffer64 = nullptr;
-    if (channel.connected && cursor != nullptr) channel.hostBuffer = *cursor++;
-  }
+  BindHostBuffers(inputs, first, count, hostBuffers);
   boundInputFrames = std::max(frames, 0);
   LoadInputSlice(0, std::min(boundInputFrames, blockSize));
 }
 
 void ChannelBuffers::BindInputBuffers(int first, int count, const double* const* hostBuffers,
                                       int frames) {
-  int begin = 0, end = 0;
-  ClipRange(first, count, InputCount(), begin, end);
-  const double* const* cursor = hostBuffers;
-  for (int i = begin; i < end; ++i) {
-    InputChannel& channel = inputs[static_cast<std::size_t>(i)];
-    channel.hostBuffer = nullptr;
-    channel.hostBuffer64 = nullptr;
-    if (channel.connected && cursor != nullptr) channel.hostBuffer64 = *cursor++;
-  }
+  BindHostBuffers(inputs, first, count, hostBuffers);
   boundInputFrames = std::max(frames, 0);
   LoadInputSlice(0, std::min(boundInputFrames, blockSize));
 }
 
 void ChannelBuffers::BindOutputBuffers(int first, int count, float* const* hostBuffers) {
-  int begin = 0, end = 0;
-  ClipRange(first, count, OutputCount(), begin, end);
-  float* const* cursor = hostBuffers;
-  for (int i = begin; i < end; ++i) {
-    OutputChannel& channel = outputs[static_cast<std::size_t>(i)];
-    channel.hostBuffer = nullptr;
-    channel.hostBuffer64 = nullptr;
-    if (channel.connected && cursor != nullptr) channel.hostBuffer = *cursor++;
-  }
+  BindHostBuffers(outputs, first, count, hostBuffers);
 }
 
 void ChannelBuffers::BindOutputBuffers(int first, int count, double* const* hostBuffers) {
-  int begin = 0, end = 0;
-  ClipRange(first, count, OutputCount(), begin, end);
-  double* const* cursor = hostBuffers;
-  for (int i = begin; i < end; ++i) {
-    OutputChannel& channel = outputs[static_cast<std::size_t>(i)];
-    channel.hostBuffer = nullptr;
-    channel.hostBuffer64 = nullptr;
-    if (channel.connected && cursor != nullptr) channel.hostBuffer64 = *cursor++;
-  }
+  BindHostBuffers(outputs, first, count, hostBuffers);
 }
 
 void ChannelBuffers::LoadInputSlice(int offset, int frames) {
