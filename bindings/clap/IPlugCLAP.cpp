@@ -120,27 +120,25 @@ void IPlugCLAP::ProcessRange(const clap_process& process, std::uint32_t offset,
     const std::uint32_t at = offset + done;
     // 64-bit buffers are bound as they are: the samples reach the double processing and come
     // back without passing through floats.
-    if (wide) {
-      std::array<const double*, 2> inputs{};
-      std::array<double*, 2> outputs{};
-      for (std::size_t c = 0; c < static_cast<std::size_t>(channels); ++c) {
-        inputs[c] = in.data64[c] ? in.data64[c] + at : nullptr;
-        outputs[c] = out.data64[c] ? out.data64[c] + at : nullptr;
-      }
-      BindInputBuffers(0, channels, inputs.data(), static_cast<int>(slice));
-      BindOutputBuffers(0, channels, outputs.data());
-    } else {
-      std::array<const float*, 2> inputs{};
-      std::array<float*, 2> outputs{};
-      for (std::size_t c = 0; c < static_cast<std::size_t>(channels); ++c) {
-        inputs[c] = in.data32[c] ? in.data32[c] + at : nullptr;
-        outputs[c] = out.data32[c] ? out.data32[c] + at : nullptr;
-      }
-      BindInputBuffers(0, channels, inputs.data(), static_cast<int>(slice));
-      BindOutputBuffers(0, channels, outputs.data());
-    }
+    if (wide)
+      BindSlice(in.data64, out.data64, at, slice);
+    else
+      BindSlice(in.data32, out.data32, at, slice);
     RunProcessing(static_cast<int>(slice));
   }
+}
+
+template <typename Sample>
+void IPlugCLAP::BindSlice(Sample* const* in, Sample* const* out, std::uint32_t at,
+                          std::uint32_t frames) {
+  std::array<const Sample*, 2> inputs{};
+  std::array<Sample*, 2> outputs{};
+  for (std::size_t c = 0; c < static_cast<std::size_t>(channels); ++c) {
+    inputs[c] = in[c] ? in[c] + at : nullptr;
+    outputs[c] = out[c] ? out[c] + at : nullptr;
+  }
+  BindInputBuffers(0, channels, inputs.data(), static_cast<int>(frames));
+  BindOutputBuffers(0, channels, outputs.data());
 }
 
 void IPlugCLAP::Flush(const clap_input_events* in, const clap_output_events* out) {
@@ -325,4 +323,3 @@ void IPlugCLAP::AnnouncePresetChange() {
 void IPlugCLAP::ReportEditorSize(int width, int height) {
   if (editorLink) editorLink->EditorSize(width, height);
 }
-

@@ -117,6 +117,9 @@ private:
   // Frames [offset, offset + frames) of the host buffers, 64-bit ones when `wide`.
   void ProcessRange(const clap_process& process, std::uint32_t offset, std::uint32_t frames,
                     bool wide);
+  // Binds `frames` frames from `at` of the ports' channel buffers (float or double).
+  template <typename Sample>
+  void BindSlice(Sample* const* in, Sample* const* out, std::uint32_t at, std::uint32_t frames);
 
   int channels = 0;
   const clap_host* host = nullptr;
